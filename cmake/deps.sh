@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages that a make target needs: "run", "test" or "bench".
+# As root it installs what is missing; otherwise it prints the one command to run.
+set -e
+base="cmake make g++ pkg-config libsdl2-dev libpng-dev googletest"
+case "$1" in
+  run)   want="$base" ;;
+  test)  want="$base clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick icoutils libx11-dev" ;;
+  bench) want="$base libbenchmark-dev xvfb xdotool" ;;
+  *) echo "usage: deps.sh run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $want; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in *"install ok installed"*) ;; *) missing="$missing $p" ;; esac
+done
+[ -z "$missing" ] && exit 0
+
+need_i386=""
+case "$missing" in *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1 ;; esac
+
+if [ "$(id -u)" != 0 ]; then
+  if [ -n "$need_i386" ]; then
+    echo "sudo sh -c 'dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends$missing'"
+  else
+    echo "sudo apt-get install -y --no-install-recommends$missing"
+  fi
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+[ -n "$need_i386" ] && dpkg --add-architecture i386
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Builds the three configurations and runs every test: natively, under the
+# sanitizers, and the Windows build under Wine. Window tests share one Xvfb
+# screen, large enough for the 4 x window.
+set -u
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+for preset in linux sanitize windows; do
+  cmake --preset $preset >/dev/null || exit 1
+  cmake --build --preset $preset -j "$jobs" || exit 1
+done
+
+fdfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$fdfile")"
+rm -f "$fdfile"
+
+cleanup() {
+  WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+}
+trap cleanup EXIT INT TERM
+
+# The Wine prefix is made before any test, with DISPLAY already set, so that
+# its first server knows the screen.
+build/windows/wine-run.sh cmd /c exit >/dev/null 2>&1
+
+status=0
+for preset in linux sanitize windows; do
+  echo "== tests: $preset"
+  ctest --preset $preset || status=1
+done
+exit $status

@@ -1,0 +1,20 @@
+// The display contract: all the viewer knows of windows and keys. Each backend
+// (win32/, sdl/, null/) implements the display_ calls; gfx.cpp binds them to
+// the viewer's frame and key_latch.cpp holds the one-slot key latch.
+#pragma once
+#include <stdint.h>
+
+// gfx.cpp: the viewer's window, "Demo", 600 x 450, showing the framebuffer.
+int gfx_open();     // display_open("Demo", 600, 450)
+int gfx_present();  // display_present(framebuffer); keys are latched here
+int gfx_close();    // display_close()
+
+// key_latch.cpp: the last key latched since the previous key_read.
+int key_pressed();  // 1 if a key was latched since the last read
+int key_read();     // clears pressed; returns the last code, also when stale
+
+// The backend's operations.
+int display_open(const char* title, int width, int height);
+int display_present(const uint32_t* pixels);
+int display_pump();
+int display_close();

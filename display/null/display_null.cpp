@@ -1,0 +1,72 @@
+#include "display/null/display_null.h"
+
+#include <stdlib.h>
+
+#include "display/display.h"
+#include "display/key_latch.h"
+
+struct NullState {
+    const uint32_t* frame_pixels;  // the last frame presented
+    int open;                      // between display_open and display_close
+    int32_t presents;              // presents since the script was set
+    const NullKey* keys;           // the key script
+    int32_t key_count;
+    int32_t next_key;              // first key not yet latched
+};
+
+static NullState state;
+
+void display_null_script(const NullKey* keys, int32_t count) {
+    state.keys = keys;
+    state.key_count = count;
+    state.next_key = 0;
+    state.presents = 0;
+}
+
+int32_t display_null_presents() {
+    return state.presents;
+}
+
+const uint32_t* display_null_frame() {
+    return state.frame_pixels;
+}
+
+int display_null_is_open() {
+    return state.open;
+}
+
+int display_open(const char*, int, int) {
+    state.open = 1;
+    return 1;
+}
+
+// Latches the script's keys for this present, as a window's message drain would.
+static void latch_scripted_keys() {
+    while (state.next_key < state.key_count && state.keys[state.next_key].present <= state.presents) {
+        int code = state.keys[state.next_key].code & 0xFF;
+        state.next_key++;
+        if (code == 27) {
+            display_close();
+            exit(0);
+        }
+        key_latch(code);
+    }
+}
+
+int display_present(const uint32_t* pixels) {
+    state.frame_pixels = pixels;
+    state.presents++;
+    latch_scripted_keys();
+    return 1;
+}
+
+int display_pump() {
+    latch_scripted_keys();
+    return 1;
+}
+
+int display_close() {
+    state.frame_pixels = nullptr;
+    state.open = 0;
+    return 1;
+}

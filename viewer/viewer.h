@@ -1,0 +1,38 @@
+// The viewer: per-frame facet rendering, motion, keys and the frame loop.
+#pragma once
+#include <stdint.h>
+
+#include "viewer/model.h"
+
+struct ViewerState {
+    int cull_enabled;         // back-face test on (1) or off (0)
+    int32_t zoom;             // perspective zoom, unbounded
+    float spin_step_degrees;  // angle of one spin step
+    double spin_sin;          // sine and cosine of the step: x and y spins
+    double spin_cos;
+    double spin_sin_neg;      // of the negative step: z spin
+    double spin_cos_neg;
+    float move_step;          // distance of one drift step
+    int move_x_plus;          // drifts, each 0 or 1
+    int move_x_minus;
+    int move_y_plus;
+    int move_y_minus;
+    int spin_x;               // spins, each 0 or 1
+    int spin_y;
+    int spin_z;
+    float max_facing;         // largest facing value of the last recompute
+};
+
+// facets.cpp: one frame's facets.
+void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing);
+void viewer_update_facing(Model* model, float* max_facing);
+
+// facet_sort.cpp: far-to-near order by the sum of vertex z.
+void viewer_sort_facets(Model* model);
+
+// frame.cpp: state, motion, keys and the loop.
+void viewer_state_init(ViewerState* state);
+void viewer_apply_motion(Model* model, const ViewerState* state);
+void viewer_handle_key(ViewerState* state, int code);
+void viewer_frame(Model* model, ViewerState* state);  // one whole frame, present included
+void viewer_run(Model* model);                        // never returns
