@@ -1,0 +1,127 @@
+// The frame loop: state, motion and keys. One frame is one call of
+// viewer_frame, so the window, the snapshot tool and the tests all run the
+// very same steps.
+#include <math.h>
+
+#include "display/display.h"
+#include "raster/raster.h"
+#include "viewer/viewer.h"
+
+void viewer_state_init(ViewerState* state) {
+    *state = ViewerState{};
+    state->cull_enabled = 1;
+    state->zoom = 1;
+    state->spin_step_degrees = 3.0f;
+    // 22/7 for pi: a = degrees * 22 / (180 * 7).
+    double angle = ((double)state->spin_step_degrees * 22.0) / 1260.0;
+    double angle_neg = ((double)(-state->spin_step_degrees) * 22.0) / 1260.0;
+    state->spin_sin = sin(angle);
+    state->spin_cos = cos(angle);
+    state->spin_sin_neg = sin(angle_neg);
+    state->spin_cos_neg = cos(angle_neg);
+    state->move_step = 1.0f;
+    state->max_facing = 0.0f;
+}
+
+// Both new values come from the old pair; products in double, stored as float.
+static void spin_pass(Model* model, int a, int b, double c, double s) {
+    for (int32_t i = 0; i < model->count; i++) {
+        for (int k = 0; k < 3; k++) {
+            float* v = model->facets[i].vertex[k];
+            double va = v[a];
+            double vb = v[b];
+            v[a] = (float)(va * c - vb * s);
+            v[b] = (float)(vb * c + va * s);
+        }
+    }
+}
+
+// A drift adds in single precision.
+static void move_pass(Model* model, int axis, float delta) {
+    for (int32_t i = 0; i < model->count; i++)
+        for (int k = 0; k < 3; k++)
+            model->facets[i].vertex[k][axis] += delta;
+}
+
+enum { X = 0, Y = 1, Z = 2 };
+
+// Each active spin and drift is its own pass over the facets, in this order.
+void viewer_apply_motion(Model* model, const ViewerState* state) {
+    if (state->spin_x)  // +y towards +z
+        spin_pass(model, Y, Z, state->spin_cos, state->spin_sin);
+    if (state->spin_y)  // +z towards +x
+        spin_pass(model, Z, X, state->spin_cos, state->spin_sin);
+    if (state->spin_z)  // +x towards +y, with the negative angle's values
+        spin_pass(model, X, Y, state->spin_cos_neg, -state->spin_sin_neg);
+    if (state->move_y_minus)
+        move_pass(model, Y, -state->move_step);
+    if (state->move_y_plus)
+        move_pass(model, Y, state->move_step);
+    if (state->move_x_minus)
+        move_pass(model, X, -state->move_step);
+    if (state->move_x_plus)
+        move_pass(model, X, state->move_step);
+}
+
+// Key codes as the window latches them: virtual-key codes.
+enum {
+    KEY_ENTER = 13,
+    KEY_SPACE = 32,
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_X = 88,
+    KEY_Y = 89,
+    KEY_Z = 90,
+    KEY_PAD_PLUS = 107,
+    KEY_PAD_MINUS = 109,
+};
+
+// Keys switch motion on and off; only the zoom moves one step per press.
+void viewer_handle_key(ViewerState* state, int code) {
+    switch (code) {
+    case KEY_ENTER: state->cull_enabled = 1 - state->cull_enabled; break;
+    case KEY_SPACE:
+        state->move_x_plus = 0;
+        state->move_x_minus = 0;
+        state->move_y_plus = 0;
+        state->move_y_minus = 0;
+        break;
+    case KEY_LEFT: state->move_x_plus = 0; state->move_x_minus = 1; break;
+    case KEY_UP: state->move_y_plus = 0; state->move_y_minus = 1; break;  // towards -y: down on screen
+    case KEY_RIGHT: state->move_x_minus = 0; state->move_x_plus = 1; break;
+    case KEY_DOWN: state->move_y_minus = 0; state->move_y_plus = 1; break;  // towards +y: up on screen
+    case KEY_X: state->spin_x = 1 - state->spin_x; break;
+    case KEY_Y: state->spin_y = 1 - state->spin_y; break;
+    case KEY_Z: state->spin_z = 1 - state->spin_z; break;
+    // The zoom has no bounds; wrap-around is defined rather than undefined.
+    case KEY_PAD_PLUS: state->zoom = (int32_t)((uint32_t)state->zoom + 1u); break;
+    case KEY_PAD_MINUS: state->zoom = (int32_t)((uint32_t)state->zoom - 1u); break;
+    default: break;
+    }
+}
+
+// One frame, in the order the picture depends on: draw with the facing values
+// of the previous frame, show it, then move, take a key and prepare the next.
+void viewer_frame(Model* model, ViewerState* state) {
+    gfx_clear();
+    viewer_draw_facets(model, state->cull_enabled, state->zoom, state->max_facing);
+    gfx_present();
+    viewer_apply_motion(model, state);
+    if (key_pressed())
+        viewer_handle_key(state, key_read());
+    viewer_sort_facets(model);
+    viewer_update_facing(model, &state->max_facing);
+}
+
+// Opens the window and runs frames until the window ends the process.
+void viewer_run(Model* model) {
+    ViewerState state;
+    gfx_open();
+    viewer_state_init(&state);
+    // The first frame is shaded like every later one, not by the file's normals.
+    viewer_update_facing(model, &state.max_facing);
+    for (;;)
+        viewer_frame(model, &state);
+}
