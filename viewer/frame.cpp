@@ -115,13 +115,18 @@ void viewer_frame(Model* model, ViewerState* state) {
     viewer_update_facing(model, &state->max_facing);
 }
 
+// Opens the display and sets up the state for the first frame.
+void viewer_start(Model* model, ViewerState* state) {
+    gfx_open();
+    viewer_state_init(state);
+    // The first frame is shaded like every later one, not by the file's normals.
+    viewer_update_facing(model, &state->max_facing);
+}
+
 // Opens the window and runs frames until the window ends the process.
 void viewer_run(Model* model) {
     ViewerState state;
-    gfx_open();
-    viewer_state_init(&state);
-    // The first frame is shaded like every later one, not by the file's normals.
-    viewer_update_facing(model, &state.max_facing);
+    viewer_start(model, &state);
     for (;;)
         viewer_frame(model, &state);
 }

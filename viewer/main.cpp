@@ -10,16 +10,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     Model model = {nullptr, 0};
-    ModelLoadResult result = model_load(argv[1], &model);
-    if (result == MODEL_CANNOT_OPEN) {
-        printf("\nUnable to Open FILE");
+    if (!viewer_open_model(argv[1], &model))
         return 0;
-    }
-    if (result == MODEL_CANNOT_ALLOCATE) {
-        printf("\nUnable to allocate Memory for %d Facets", (int)model.count);
-        return 0;
-    }
-    model_centre(&model);
     viewer_run(&model);
     return 0;
 }

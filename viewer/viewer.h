@@ -34,5 +34,10 @@ void viewer_sort_facets(Model* model);
 void viewer_state_init(ViewerState* state);
 void viewer_apply_motion(Model* model, const ViewerState* state);
 void viewer_handle_key(ViewerState* state, int code);
+void viewer_start(Model* model, ViewerState* state);  // gfx_open, state, first facing recompute
 void viewer_frame(Model* model, ViewerState* state);  // one whole frame, present included
 void viewer_run(Model* model);                        // never returns
+
+// entry.cpp: the command line's model, shared by the program and the tools.
+// Loads and centres it; on failure prints the entry's message and returns 0.
+int viewer_open_model(const char* path, Model* model);

@@ -1,0 +1,20 @@
+// The entry's model step and its messages, one copy for every program that
+// opens a model from its command line.
+#include <stdio.h>
+
+#include "viewer/model.h"
+#include "viewer/viewer.h"
+
+int viewer_open_model(const char* path, Model* model) {
+    ModelLoadResult result = model_load(path, model);
+    if (result == MODEL_CANNOT_OPEN) {
+        printf("\nUnable to Open FILE");
+        return 0;
+    }
+    if (result == MODEL_CANNOT_ALLOCATE) {
+        printf("\nUnable to allocate Memory for %d Facets", (int)model->count);
+        return 0;
+    }
+    model_centre(model);
+    return 1;
+}
