@@ -1,0 +1,142 @@
+// The binary STL loader and the centring of the loaded model.
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "viewer/model.h"
+
+enum {
+    HEADER_BYTES = 80,       // skipped, never read
+    RECORDS_OFFSET = 84,     // header plus the 4-byte count
+    RECORD_BYTES = 50,       // 48 bytes of facet, 2 attribute bytes dropped
+    BLOCK_RECORDS = 1310,    // whole records per read: 65,500 bytes
+};
+
+// The little-endian signed count at offset 80. A file too short to hold it
+// has no facets; a read error means the file cannot be read at all.
+static int read_count(FILE* file, int32_t* count) {
+    unsigned char bytes[4];
+    *count = 0;
+    if (fseek(file, HEADER_BYTES, SEEK_SET) != 0)
+        return 1;
+    size_t got = fread(bytes, 1, 4, file);
+    if (got < 4)
+        return !ferror(file);
+    uint32_t bits = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 |
+                    (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+    memcpy(count, &bits, 4);
+    return 1;
+}
+
+// How many whole records lie after the count, or `count` when the size is
+// unknown. Leaves the file positioned at the first record.
+static int32_t records_held(FILE* file, int32_t count) {
+    int32_t held = count;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        long size = ftell(file);
+        if (size >= RECORDS_OFFSET) {
+            long records = (size - RECORDS_OFFSET) / RECORD_BYTES;
+            if (records < (long)held)
+                held = (int32_t)records;
+        } else if (size >= 0) {
+            held = 0;
+        }
+    }
+    fseek(file, RECORDS_OFFSET, SEEK_SET);
+    return held;
+}
+
+// Reads up to `wanted` records into facets, a block of whole records at a
+// time, in file order. Returns the number of whole records read.
+static int32_t read_records(FILE* file, Facet* facets, int32_t wanted) {
+    static unsigned char block[BLOCK_RECORDS * RECORD_BYTES];
+    int32_t done = 0;
+    while (done < wanted) {
+        int32_t ask = wanted - done < BLOCK_RECORDS ? wanted - done : BLOCK_RECORDS;
+        size_t got = fread(block, RECORD_BYTES, (size_t)ask, file);
+        for (size_t i = 0; i < got; i++)
+            memcpy(&facets[done + (int32_t)i], block + i * RECORD_BYTES, sizeof(Facet));
+        done += (int32_t)got;
+        if ((int32_t)got < ask)
+            break;
+    }
+    return done;
+}
+
+ModelLoadResult model_load(const char* path, Model* model) {
+    model->facets = nullptr;
+    model->count = 0;
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return MODEL_CANNOT_OPEN;
+    int32_t count;
+    if (!read_count(file, &count)) {
+        fclose(file);
+        return MODEL_CANNOT_OPEN;
+    }
+    // A negative count, or one whose storage has no size_t, is reported as
+    // it stands; otherwise only the records the file holds get storage.
+    if (count < 0 || (uint64_t)count > SIZE_MAX / sizeof(Facet)) {
+        fclose(file);
+        model->count = count;
+        return MODEL_CANNOT_ALLOCATE;
+    }
+    int32_t held = records_held(file, count);
+    Facet* facets = nullptr;
+    if (held > 0) {
+        facets = (Facet*)malloc((size_t)held * sizeof(Facet));
+        if (!facets) {
+            fclose(file);
+            model->count = count;
+            return MODEL_CANNOT_ALLOCATE;
+        }
+    }
+    model->facets = facets;
+    model->count = read_records(file, facets, held);
+    fclose(file);
+    return MODEL_LOADED;
+}
+
+static int facet_is_finite(const Facet* facet) {
+    for (int k = 0; k < 3; k++)
+        for (int a = 0; a < 3; a++)
+            if (!isfinite(facet->vertex[k][a]))
+                return 0;
+    return 1;
+}
+
+// Nine single-precision sums, one per vertex slot and axis, over the finite
+// facets in array order. Returns how many facets were summed.
+static int32_t sum_finite(const Model* model, float sums[3][3]) {
+    int32_t summed = 0;
+    for (int k = 0; k < 3; k++)
+        for (int a = 0; a < 3; a++)
+            sums[k][a] = 0.0f;
+    for (int32_t i = 0; i < model->count; i++) {
+        const Facet* facet = &model->facets[i];
+        if (!facet_is_finite(facet))
+            continue;
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++)
+                sums[k][a] += facet->vertex[k][a];
+        summed++;
+    }
+    return summed;
+}
+
+void model_centre(Model* model) {
+    float sums[3][3];
+    int32_t summed = sum_finite(model, sums);
+    if (summed == 0)
+        return;
+    double divisor = (double)(3 * (int64_t)summed);
+    float centre[3];
+    for (int a = 0; a < 3; a++)
+        centre[a] = (float)(((double)sums[0][a] + (double)sums[1][a] + (double)sums[2][a]) / divisor);
+    for (int32_t i = 0; i < model->count; i++)
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++)
+                model->facets[i].vertex[k][a] -= centre[a];
+}
