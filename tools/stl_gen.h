@@ -1,13 +1,21 @@
 // Generated models for the sample, the tests and the benchmarks: a cube, a
-// sphere and a torus of about any facet count, as facets or as binary STL.
+// sphere, a torus and a letter of about any facet count, as facets or as
+// binary STL. Pure float and double arithmetic with no library trigonometry,
+// so every build makes the same bits.
 #pragma once
 #include <stdint.h>
 
 #include "viewer/model.h"
 
-enum StlShape { STL_CUBE, STL_SPHERE, STL_TORUS };
+enum StlShape {
+    STL_CUBE,    // [-1, 1]^3, each face an n x n grid of square pairs: 12 n^2
+    STL_SPHERE,  // radius 1, s stacks by 2 s slices, fans at the poles: 4 s (s - 1)
+    STL_TORUS,   // radii 1 and 0.4 about z, 2 n rings by n sides: 4 n^2
+    STL_LETTER,  // an "F" in x-y, its back face smaller than its front: 52 k^2;
+                 // it has no mirror or rotational symmetry, so flips show
+};
 
-// Parses "cube", "sphere" or "torus"; returns 0 for any other name.
+// Parses "cube", "sphere", "torus" or "letter"; returns 0 for any other name.
 int stlgen_parse_shape(const char* name, StlShape* shape);
 
 // The facet count the shape gets when asked for about `wanted` facets
