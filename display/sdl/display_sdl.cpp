@@ -1,0 +1,118 @@
+// Opening, presenting and closing the SDL window.
+#include "display/sdl/display_sdl.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "display/display.h"
+
+SdlDisplay display_sdl;
+
+// The one report of this backend: there is nothing to show the frames on.
+static void cannot_open(const char* reason) {
+    fprintf(stderr, "stlview: cannot open a window: %s\n", reason);
+    exit(1);
+}
+
+// Whether the comma-separated driver list names driver.
+static int names_driver(const char* list, const char* driver) {
+    size_t length = strlen(driver);
+    for (const char* p = list; p; p = strchr(p, ',')) {
+        if (*p == ',')
+            p++;
+        if (strncasecmp(p, driver, length) == 0 && (p[length] == ',' || p[length] == '\0'))
+            return 1;
+    }
+    return 0;
+}
+
+// SDL quietly falls back to drivers that show nothing; those only count when asked for.
+static int driver_shows_windows(const char* driver) {
+    if (strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0)
+        return 1;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && names_driver(asked, driver);
+}
+
+static void start_video() {
+    // In step with the refresh unless SDL_RENDER_VSYNC in the environment says otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "1", SDL_HINT_DEFAULT);
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        cannot_open(SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !driver_shows_windows(driver))
+        cannot_open("no X11 or Wayland display to connect to");
+}
+
+int display_open(const char* title, int width, int height) {
+    start_video();
+    SdlDisplay* d = &display_sdl;
+    d->frame_width = width;
+    d->frame_height = height;
+    d->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE);
+    if (!d->window)
+        cannot_open(SDL_GetError());
+    d->renderer = SDL_CreateRenderer(d->window, -1, 0);
+    if (!d->renderer)
+        cannot_open(SDL_GetError());
+    // The frame's own layout, 0x00RRGGBB, so a present converts nothing.
+    d->texture = SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
+                                   height);
+    if (!d->texture)
+        cannot_open(SDL_GetError());
+    // A plain stretch: each frame pixel becomes a block of whole screen pixels.
+    SDL_SetTextureScaleMode(d->texture, SDL_ScaleModeNearest);
+    SDL_StopTextInput();
+    SDL_DisableScreenSaver();
+    return 1;
+}
+
+void display_sdl_repaint() {
+    SdlDisplay* d = &display_sdl;
+    if (!d->frame_pixels || !d->renderer)
+        return;
+    SDL_RenderCopy(d->renderer, d->texture, NULL, NULL);
+    SDL_RenderPresent(d->renderer);
+}
+
+// Handles every pending event; never waits.
+static void drain() {
+    SDL_Event event;
+    while (display_sdl.window && SDL_PollEvent(&event))
+        display_sdl_handle_event(&event);
+}
+
+int display_present(const uint32_t* pixels) {
+    SdlDisplay* d = &display_sdl;
+    d->frame_pixels = pixels;
+    if (!d->window)
+        return 1;
+    SDL_UpdateTexture(d->texture, NULL, pixels, d->frame_width * (int)sizeof(uint32_t));
+    display_sdl_repaint();
+    drain();
+    return 1;
+}
+
+int display_pump() {
+    drain();
+    return 1;
+}
+
+// Returns 1 when the screen saver is allowed again.
+int display_close() {
+    SdlDisplay* d = &display_sdl;
+    d->frame_pixels = nullptr;
+    if (!d->window)
+        return SDL_IsScreenSaverEnabled() ? 1 : 0;
+    SDL_DestroyTexture(d->texture);
+    SDL_DestroyRenderer(d->renderer);
+    SDL_DestroyWindow(d->window);
+    d->texture = nullptr;
+    d->renderer = nullptr;
+    d->window = nullptr;
+    SDL_EnableScreenSaver();
+    return SDL_IsScreenSaverEnabled() ? 1 : 0;
+}
