@@ -109,11 +109,9 @@ static int facet_is_finite(const Facet* facet) {
 
 // Nine single-precision sums, one per vertex slot and axis, over the finite
 // facets in array order. Returns how many facets were summed.
-static int32_t sum_finite(const Model* model, float sums[3][3]) {
+static int32_t sum_finite(const Model* model, float out[3][3]) {
+    float sums[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};  // local: kept in registers
     int32_t summed = 0;
-    for (int k = 0; k < 3; k++)
-        for (int a = 0; a < 3; a++)
-            sums[k][a] = 0.0f;
     for (int32_t i = 0; i < model->count; i++) {
         const Facet* facet = &model->facets[i];
         if (!facet_is_finite(facet))
@@ -123,6 +121,7 @@ static int32_t sum_finite(const Model* model, float sums[3][3]) {
                 sums[k][a] += facet->vertex[k][a];
         summed++;
     }
+    memcpy(out, sums, sizeof sums);
     return summed;
 }
 
