@@ -1,0 +1,33 @@
+// libFuzzer target: any bytes as an STL file, loaded and centred. The loader
+// must never allocate for records the input does not hold, so a huge count
+// in a tiny input stays small.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "viewer/model.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static char path[64];
+    if (!path[0])
+        snprintf(path, sizeof path, "/tmp/fuzz_model_load.%ld.stl", (long)getpid());
+    FILE* file = fopen(path, "wb");
+    if (!file)
+        abort();
+    if (size > 0 && fwrite(data, 1, size, file) != size)
+        abort();
+    fclose(file);
+    Model model = {nullptr, 0};
+    if (model_load(path, &model) == MODEL_LOADED) {
+        // The facets must be the file's whole records, no more.
+        size_t records = size >= 84 ? (size - 84) / 50 : 0;
+        if (model.count < 0 || (size_t)model.count > records)
+            abort();
+        model_centre(&model);
+        free(model.facets);
+    } else if (model.facets != nullptr) {
+        abort();
+    }
+    return 0;
+}
