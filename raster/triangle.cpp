@@ -1,0 +1,65 @@
+// The triangle fill: two edge walkers moving down one row per pass, with the
+// pixels between them spanned after every pass. Work that cannot store a pixel
+// is skipped without changing what is stored: rows above the clip are jumped
+// in closed form, rows below it are never reached, and spans and x-major runs
+// are clipped before they are walked.
+#include "raster/edge_walker.h"
+#include "raster/raster.h"
+
+// Exchanges a and b when a lies strictly lower; equal rows stay as they are.
+static void order_pair(ScreenPoint* a, ScreenPoint* b) {
+    if (a->y > b->y) {
+        ScreenPoint t = *a;
+        *a = *b;
+        *b = t;
+    }
+}
+
+// True when no pixel of the bounding box of the three points lies in a column
+// of the clip: nothing the fill plots can then be stored.
+static bool columns_off_clip(const ScreenPoint* p) {
+    int32_t lo = p[0].x, hi = p[0].x;
+    for (int i = 1; i < 3; i++) {
+        lo = p[i].x < lo ? p[i].x : lo;
+        hi = p[i].x > hi ? p[i].x : hi;
+    }
+    return hi < 0 || lo > FRAME_WIDTH - 1;
+}
+
+void gfx_fill_triangle(ScreenPoint* points, Color color) {
+    order_pair(&points[0], &points[1]);
+    order_pair(&points[0], &points[2]);
+    order_pair(&points[1], &points[2]);
+    ScreenPoint p0 = points[0], p1 = points[1], p2 = points[2];
+    gfx_plot(p0.x, p0.y, color);
+
+    // The pass that arrives on row r stores on rows r - 1 (runs) and r, so
+    // only the passes for rows 0 .. FRAME_HEIGHT can store anything.
+    int64_t first = (int64_t)p0.y + 1 > 0 ? (int64_t)p0.y + 1 : 0;
+    int64_t last = p2.y < FRAME_HEIGHT ? p2.y : FRAME_HEIGHT;
+    if (first > last || columns_off_clip(points))
+        return;
+
+    // Both walkers start where the passes above the clip would leave them.
+    int64_t above = first - 1;
+    EdgeWalker long_edge, short_edge;
+    int32_t short_end;
+    edge_walker_setup_below(&long_edge, p0.x, p0.y, p2.x, p2.y, above - p0.y);
+    if (above < p1.y) {
+        edge_walker_setup_below(&short_edge, p0.x, p0.y, p1.x, p1.y, above - p0.y);
+        short_end = p1.y;
+    } else {
+        edge_walker_setup_below(&short_edge, p1.x, p1.y, p2.x, p2.y, above - p1.y);
+        short_end = p2.y;
+    }
+
+    for (int64_t row = first; row <= last; row++) {
+        if (short_edge.y == short_end) {
+            edge_walker_setup(&short_edge, p1.x, p1.y, p2.x, p2.y);
+            short_end = p2.y;
+        }
+        edge_walker_step_spanned(&short_edge, color);
+        edge_walker_step_spanned(&long_edge, color);
+        gfx_hspan((int32_t)row, short_edge.x, long_edge.x, color);
+    }
+}
