@@ -1,0 +1,249 @@
+// The SDL window on SDL's headless driver: what a present draws at each scale,
+// the keys that reach the latch, the scales' placement and the ways out.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "blit_pattern.h"
+#include "display/display.h"
+#include "display/key_latch.h"
+#include "display/sdl/display_sdl.h"
+#include "raster/raster.h"
+
+class SdlDisplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        while (key_pressed())
+            key_read();
+    }
+    void TearDown() override { display_close(); }
+};
+
+static void open_display() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    display_open("Demo", FRAME_WIDTH, FRAME_HEIGHT);
+}
+
+static void push_key(SDL_Keycode key, uint16_t modifiers, int repeat) {
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(display_sdl.window);
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = (Uint8)repeat;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = modifiers;
+    SDL_PushEvent(&e);
+}
+
+static void push_window_event(Uint8 event) {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(display_sdl.window);
+    e.window.event = event;
+    SDL_PushEvent(&e);
+}
+
+// The window's picture, read back from the renderer as 0x00RRGGBB.
+static std::vector<uint32_t> read_window(int* width, int* height) {
+    SDL_GetRendererOutputSize(display_sdl.renderer, width, height);
+    std::vector<uint32_t> pixels((size_t)*width * *height);
+    SDL_RenderReadPixels(display_sdl.renderer, NULL, SDL_PIXELFORMAT_RGB888, pixels.data(), *width * 4);
+    return pixels;
+}
+
+// Counts the window pixels that differ from the pattern stretched by scale.
+static long stretch_mismatches(int scale) {
+    int width = 0, height = 0;
+    std::vector<uint32_t> shown = read_window(&width, &height);
+    if (width != FRAME_WIDTH * scale || height != FRAME_HEIGHT * scale)
+        return -1;
+    long wrong = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            wrong += (shown[(size_t)y * width + x] & 0xFFFFFF) != blit_pattern_pixel(x / scale, y / scale);
+    return wrong;
+}
+
+TEST_F(SdlDisplayTest, PresentShowsTheFrameStretchedWithoutBlending) {
+    open_display();
+    blit_pattern_draw();
+    gfx_present();
+    EXPECT_EQ(stretch_mismatches(1), 0);
+    for (int scale : {2, 4, 1}) {
+        display_sdl_set_scale(scale);
+        display_pump();  // the resize arrives as an event, and the repaint follows it
+        EXPECT_EQ(stretch_mismatches(scale), 0) << "scale " << scale;
+    }
+}
+
+TEST_F(SdlDisplayTest, RepaintShowsTheLastPresentNotTheFramebufferNow) {
+    open_display();
+    blit_pattern_draw();
+    gfx_present();
+    gfx_clear();
+    push_window_event(SDL_WINDOWEVENT_EXPOSED);
+    display_pump();
+    EXPECT_EQ(stretch_mismatches(1), 0);
+}
+
+TEST_F(SdlDisplayTest, ScalesAreCentredAndNeverCompound) {
+    open_display();
+    SDL_Rect screen;
+    SDL_GetDisplayBounds(0, &screen);
+    int x, y, w, h;
+    SDL_GetWindowPosition(display_sdl.window, &x, &y);
+    EXPECT_EQ(x, screen.x + (screen.w - 600) / 2);
+    EXPECT_EQ(y, screen.y + (screen.h - 450) / 2);
+    for (int scale : {2, 4, 4, 1, 2}) {
+        display_sdl_set_scale(scale);
+        SDL_GetWindowSize(display_sdl.window, &w, &h);
+        EXPECT_EQ(w, 600 * scale);
+        EXPECT_EQ(h, 450 * scale);
+        SDL_GetWindowPosition(display_sdl.window, &x, &y);
+        // Even differences here, so plain halving is the centre, negative or not.
+        EXPECT_EQ(x, screen.x + (screen.w - w) / 2) << "scale " << scale;
+        EXPECT_EQ(y, screen.y + (screen.h - h) / 2) << "scale " << scale;
+    }
+    EXPECT_EQ(key_pressed(), 0);
+}
+
+// A window one pixel wider than the screen sits at -1, as an arithmetic shift puts it.
+TEST_F(SdlDisplayTest, OddOverhangRoundsDown) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_Rect screen;
+    SDL_GetDisplayBounds(0, &screen);
+    display_open("Demo", screen.w + 1, screen.h + 3);
+    display_sdl_set_scale(1);
+    int x, y;
+    SDL_GetWindowPosition(display_sdl.window, &x, &y);
+    EXPECT_EQ(x, screen.x - 1);
+    EXPECT_EQ(y, screen.y - 2);
+}
+
+struct PushedKey {
+    SDL_Keycode key;
+    uint16_t modifiers;
+    int repeat;
+};
+
+struct LatchCase {
+    const char* name;
+    std::vector<PushedKey> keys;
+    int pressed;
+    int code;
+};
+
+TEST_F(SdlDisplayTest, KeyDownsReachTheLatchAsVirtualKeys) {
+    const LatchCase cases[] = {
+        {"a letter", {{SDLK_a, KMOD_NONE, 0}}, 1, 65},
+        {"keypad plus", {{SDLK_KP_PLUS, KMOD_NUM, 0}}, 1, 107},
+        {"keypad minus", {{SDLK_KP_MINUS, KMOD_NONE, 0}}, 1, 109},
+        {"keypad Enter", {{SDLK_KP_ENTER, KMOD_NONE, 0}}, 1, 13},
+        {"the last of two wins", {{SDLK_LEFT, KMOD_NONE, 0}, {SDLK_UP, KMOD_NONE, 0}}, 1, 38},
+        {"an auto-repeat latches again", {{SDLK_x, KMOD_NONE, 1}}, 1, 88},
+        {"shift is a key of its own", {{SDLK_LSHIFT, KMOD_LSHIFT, 0}}, 1, 16},
+        {"Alt+X is a system key", {{SDLK_x, KMOD_LALT, 0}}, 0, 0},
+        {"Alt alone", {{SDLK_LALT, KMOD_NONE, 0}}, 0, 0},
+        {"F10 is a system key", {{SDLK_F10, KMOD_NONE, 0}}, 0, 0},
+        {"Alt+Escape does not end the program", {{SDLK_ESCAPE, KMOD_LALT, 0}}, 0, 0},
+        {"a key without a code", {{SDLK_MUTE, KMOD_NONE, 0}}, 0, 0},
+        {"Alt+2 scales and leaves the latch alone", {{SDLK_2, KMOD_LALT, 0}}, 0, 0},
+    };
+    open_display();
+    for (const LatchCase& c : cases) {
+        key_latch(0);
+        key_read();
+        for (const PushedKey& k : c.keys)
+            push_key(k.key, k.modifiers, k.repeat);
+        gfx_present();
+        EXPECT_EQ(key_pressed(), c.pressed) << c.name;
+        EXPECT_EQ(key_read(), c.code) << c.name;
+    }
+    int w, h;
+    SDL_GetWindowSize(display_sdl.window, &w, &h);
+    EXPECT_EQ(w, 1200);
+    EXPECT_EQ(h, 900);
+}
+
+TEST_F(SdlDisplayTest, ScreenSaverOffWhileOpenOnAfterClose) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_DisableScreenSaver();  // off before opening: closing must still switch it on
+    open_display();
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    EXPECT_EQ(display_close(), 1);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    EXPECT_EQ(display_sdl.window, nullptr);
+    EXPECT_EQ(display_sdl.frame_pixels, nullptr);
+}
+
+TEST_F(SdlDisplayTest, PresentAfterCloseDoesNothing) {
+    open_display();
+    display_close();
+    EXPECT_EQ(gfx_present(), 1);
+    EXPECT_EQ(display_pump(), 1);
+    EXPECT_EQ(display_sdl.window, nullptr);
+}
+
+// The ways out: each closes the display and ends the process with exit code 0.
+static void present_after(void (*push)()) {
+    open_display();
+    push();
+    gfx_present();
+    fprintf(stderr, "still running\n");
+    exit(3);
+}
+
+TEST_F(SdlDisplayTest, EscapeEndsTheProcessWithZero) {
+    EXPECT_EXIT(present_after([] { push_key(SDLK_ESCAPE, KMOD_NONE, 0); }), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SdlDisplayTest, ShiftEscapeEndsTheProcessToo) {
+    EXPECT_EXIT(present_after([] { push_key(SDLK_ESCAPE, KMOD_LSHIFT, 0); }), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SdlDisplayTest, CloseRequestEndsTheProcessWithZero) {
+    EXPECT_EXIT(present_after([] { push_window_event(SDL_WINDOWEVENT_CLOSE); }), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SdlDisplayTest, QuitEndsTheProcessWithZero) {
+    EXPECT_EXIT(present_after([] {
+                    SDL_Event e = {};
+                    e.type = SDL_QUIT;
+                    SDL_PushEvent(&e);
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SdlDisplayTest, AltF4EndsTheProcessWithZero) {
+    EXPECT_EXIT(present_after([] { push_key(SDLK_F4, KMOD_LALT, 0); }), ::testing::ExitedWithCode(0), "");
+}
+
+// With no display SDL would fall back to a driver that shows nothing.
+static void open_without_display(const char* driver) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (driver)
+        setenv("SDL_VIDEODRIVER", driver, 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    display_open("Demo", FRAME_WIDTH, FRAME_HEIGHT);
+    fprintf(stderr, "opened on %s\n", SDL_GetCurrentVideoDriver());
+    exit(3);
+}
+
+TEST_F(SdlDisplayTest, NoDisplayIsOneLineAndExitCodeOne) {
+    // Ours is the one line and the last; libraries SDL tries may add their own
+    // notes before it (libwayland does without XDG_RUNTIME_DIR).
+    EXPECT_EXIT(open_without_display(nullptr), ::testing::ExitedWithCode(1),
+                "(^|\n)stlview: cannot open a window: [^\n]+\n$");
+}
+
+TEST_F(SdlDisplayTest, HeadlessDriversOpenWhenAskedFor) {
+    for (const char* driver : {"offscreen", "dummy", "x11,offscreen"})
+        EXPECT_EXIT(open_without_display(driver), ::testing::ExitedWithCode(3), "opened on") << driver;
+}
