@@ -1,0 +1,211 @@
+// The depth sort against the literal exchange procedure: whole records must end
+// in the same order, ties, NaN, -0.0 and infinities included.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/sort_oracle.h"
+#include "tools/stl_gen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+const float NaN = NAN;
+const float INF = INFINITY;
+
+// A record tagged with its starting place in normal x; the key is z0 + z1 + z2.
+Facet tagged(int32_t id, float z0, float z1 = 0.0f, float z2 = 0.0f) {
+    Facet f;
+    memset(&f, 0, sizeof f);
+    f.normal[0] = (float)id;
+    f.normal[1] = (float)(id * 7 % 13);
+    f.normal[2] = (float)-id;
+    for (int k = 0; k < 3; k++) {
+        f.vertex[k][0] = (float)(id + k);
+        f.vertex[k][1] = (float)(k - id);
+    }
+    f.vertex[0][2] = z0;
+    f.vertex[1][2] = z1;
+    f.vertex[2][2] = z2;
+    return f;
+}
+
+std::string tags(const std::vector<Facet>& facets) {
+    std::string s;
+    for (const Facet& f : facets)
+        s += std::to_string((int)f.normal[0]) + " ";
+    return s;
+}
+
+// Sorts a copy with each, and compares the records byte for byte.
+void expect_same_as_exchange(std::vector<Facet> facets, const char* what) {
+    std::vector<Facet> want = facets;
+    oracle_sort_facets(want.data(), (int32_t)want.size());
+    Model model{facets.data(), (int32_t)facets.size()};
+    viewer_sort_facets(&model);
+    ASSERT_EQ(0, memcmp(want.data(), facets.data(), facets.size() * sizeof(Facet)))
+        << what << "\n got:  " << tags(facets) << "\n want: " << tags(want);
+}
+
+struct OrderCase {
+    const char* what;
+    std::vector<Facet> facets;
+    std::vector<int> order;  // tags after the sort
+};
+
+TEST(FacetSort, SmallCasesEndInTheExchangeOrder) {
+    const float tiny = 1.0f / 1073741824.0f;  // 2^-30: lost if the key were a float
+    const OrderCase cases[] = {
+        {"keys 3 2 2 1: the two 2s swap", {tagged(0, 3), tagged(1, 2), tagged(2, 2), tagged(3, 1)}, {3, 2, 1, 0}},
+        {"two in order", {tagged(0, 1), tagged(1, 2)}, {0, 1}},
+        {"two reversed", {tagged(0, 2), tagged(1, 1)}, {1, 0}},
+        {"two equal", {tagged(0, 5), tagged(1, 5)}, {0, 1}},
+        {"NaN keeps its place", {tagged(0, 3), tagged(1, NaN), tagged(2, 1), tagged(3, 2)}, {2, 1, 3, 0}},
+        {"NaN first and last", {tagged(0, NaN), tagged(1, 2), tagged(2, 1), tagged(3, NaN)}, {0, 2, 1, 3}},
+        {"+0 and -0 are one key", {tagged(0, 0.0f), tagged(1, -0.0f)}, {0, 1}},
+        {"+0 -0 then smaller", {tagged(0, 0.0f), tagged(1, -0.0f), tagged(2, -1)}, {2, 1, 0}},
+        {"infinities at the ends", {tagged(0, INF), tagged(1, -INF), tagged(2, 0), tagged(3, -INF)}, {1, 3, 2, 0}},
+        {"inf - inf is NaN", {tagged(0, 2), tagged(1, INF, -INF), tagged(2, 1)}, {2, 1, 0}},
+        {"key in double, not float", {tagged(0, 1.0f, tiny), tagged(1, 1.0f)}, {1, 0}},
+        {"sum order matters", {tagged(0, 1e20f, 1.0f, -1e20f), tagged(1, 1e20f, -1e20f, 1.0f)}, {0, 1}},
+        {"sum order matters, reversed", {tagged(0, 1e20f, -1e20f, 1.0f), tagged(1, 1e20f, 1.0f, -1e20f)}, {1, 0}},
+    };
+    for (const OrderCase& c : cases) {
+        std::vector<Facet> facets = c.facets;
+        Model model{facets.data(), (int32_t)facets.size()};
+        viewer_sort_facets(&model);
+        std::string want;
+        for (int t : c.order)
+            want += std::to_string(t) + " ";
+        EXPECT_EQ(want, tags(facets)) << c.what;
+        expect_same_as_exchange(c.facets, c.what);
+    }
+}
+
+TEST(FacetSort, EmptyAndSingleModelsAreLeftAlone) {
+    Model empty{nullptr, 0};
+    viewer_sort_facets(&empty);
+    Model negative{nullptr, -5};
+    viewer_sort_facets(&negative);
+    Facet one = tagged(0, NaN, 1.0f, 2.0f);
+    Facet copy = one;
+    Model single{&one, 1};
+    viewer_sort_facets(&single);
+    EXPECT_EQ(0, memcmp(&one, &copy, sizeof one));
+}
+
+// Random keys drawn from a small pool, so that ties, NaN, -0 and infinities
+// are frequent; records of all sizes up to a few thousand.
+TEST(FacetSort, RandomFewKeysMatchTheExchangeProcedure) {
+    const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, NaN, INF, -INF, 1e20f, -1e20f, 0.5f, 3.0f};
+    std::mt19937 rng(12345);
+    for (int trial = 0; trial < 3000; trial++) {
+        int32_t count = trial < 2900 ? (int32_t)(rng() % 40) : (int32_t)(rng() % 3000);
+        int32_t kinds = 1 + (int32_t)(rng() % 12);
+        int single = rng() % 2;  // one z per facet, or sums of three
+        std::vector<Facet> facets;
+        for (int32_t i = 0; i < count; i++) {
+            float z[3] = {0.0f, 0.0f, 0.0f};
+            for (int k = 0; k < (single ? 1 : 3); k++)
+                z[k] = pool[rng() % kinds];
+            facets.push_back(tagged(i, z[0], z[1], z[2]));
+        }
+        expect_same_as_exchange(facets, ("trial " + std::to_string(trial)).c_str());
+    }
+}
+
+// Mostly distinct keys: clustered ones, with far outliers that squeeze the
+// cluster into few buckets, and integer keys with wide ties.
+TEST(FacetSort, RandomManyKeysMatchTheExchangeProcedure) {
+    std::mt19937 rng(777);
+    for (int trial = 0; trial < 60; trial++) {
+        int32_t count = 1 + (int32_t)(rng() % 2500);
+        std::vector<Facet> facets;
+        for (int32_t i = 0; i < count; i++) {
+            float z;
+            switch (trial % 3) {
+            case 0: z = (float)(rng() % 1000000) / 1000.0f; break;
+            case 1: z = rng() % 50 == 0 ? 1e30f * (rng() % 2 ? 1 : -1) : (float)(rng() % 100000) * 1e-6f; break;
+            default: z = (float)(int)(rng() % 200) - 100.0f; break;
+            }
+            facets.push_back(tagged(i, z, (float)(rng() % 3), 0.0f));
+        }
+        expect_same_as_exchange(facets, ("trial " + std::to_string(trial)).c_str());
+    }
+}
+
+TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
+    const int32_t sizes[] = {2, 3, 64, 65, 1000, 3000};
+    for (int32_t count : sizes) {
+        for (int ties = 0; ties < 2; ties++) {
+            std::vector<Facet> up, down;
+            for (int32_t i = 0; i < count; i++) {
+                float z = ties ? (float)(i / 7) : (float)i;
+                up.push_back(tagged(i, z));
+                down.push_back(tagged(i, -z));
+            }
+            std::string what = std::to_string(count) + (ties ? " with ties" : "");
+            expect_same_as_exchange(up, ("sorted " + what).c_str());
+            expect_same_as_exchange(down, ("reversed " + what).c_str());
+        }
+    }
+}
+
+// A sort of a small model, then of a larger one, then of a small one again:
+// the scratch grows and stays right.
+TEST(FacetSort, ModelsOfChangingSizeShareTheScratch) {
+    std::mt19937 rng(99);
+    const int32_t sizes[] = {5, 1800, 3, 2500, 40};
+    for (int32_t count : sizes) {
+        std::vector<Facet> facets;
+        for (int32_t i = 0; i < count; i++)
+            facets.push_back(tagged(i, (float)(rng() % 17)));
+        expect_same_as_exchange(facets, std::to_string(count).c_str());
+    }
+}
+
+int32_t groups_of_two_or_more(const Model& m) {
+    std::vector<double> keys;
+    for (int32_t i = 0; i < m.count; i++) {
+        const Facet& f = m.facets[i];
+        keys.push_back((double)f.vertex[0][2] + f.vertex[1][2] + f.vertex[2][2]);
+    }
+    std::sort(keys.begin(), keys.end());
+    int32_t groups = 0;
+    for (size_t i = 1; i < keys.size(); i++)
+        if (keys[i] == keys[i - 1] && (i < 2 || keys[i - 2] != keys[i]))
+            groups++;
+    return groups;
+}
+
+// The per-frame arrays of the viewer: a torus spun about x by the real motion
+// pass, sorted each frame from the order the frame before left. At the start
+// whole rings share a key.
+TEST(FacetSort, SpinningTorusFramesMatchTheExchangeProcedure) {
+    const int32_t wanted[] = {100, 1200, 3000};
+    for (int32_t n : wanted) {
+        Model model;
+        ASSERT_TRUE(stlgen_model(STL_TORUS, n, &model));
+        ASSERT_GT(groups_of_two_or_more(model), 0) << "the first frame should have tied rings";
+        ViewerState state;
+        viewer_state_init(&state);
+        state.spin_x = 1;
+        for (int frame = 0; frame < 6; frame++) {
+            std::vector<Facet> facets(model.facets, model.facets + model.count);
+            expect_same_as_exchange(facets, ("torus " + std::to_string(model.count) + " frame " +
+                                             std::to_string(frame)).c_str());
+            viewer_sort_facets(&model);
+            viewer_update_facing(&model, &state.max_facing);
+            viewer_apply_motion(&model, &state);
+        }
+        free(model.facets);
+    }
+}
+
+}  // namespace
