@@ -82,3 +82,15 @@ std::string plot_log_rows(const PlotLog& log) {
     }
     return out;
 }
+
+std::string plot_log_diff_stored(const PlotLog& log) {
+    std::vector<unsigned char> want((size_t)FRAME_WIDTH * FRAME_HEIGHT, 0);
+    for (const ScreenPoint& p : log)
+        if (p.x >= 0 && p.x < FRAME_WIDTH && p.y >= 0 && p.y < FRAME_HEIGHT)
+            want[(size_t)p.y * FRAME_WIDTH + p.x] = 1;
+    const Color* px = gfx_pixels();
+    for (size_t i = 0; i < want.size(); i++)
+        if ((px[i] != 0) != (want[i] != 0))
+            return "stored " + plot_log_rows(plot_log_stored()) + "\nwanted " + plot_log_rows(plot_log_clipped(log));
+    return "";
+}

@@ -17,6 +17,9 @@ PlotLog plot_log_stored();
 PlotLog plot_log_stored_in(int64_t xa, int64_t ya, int64_t xb, int64_t yb);
 // True when every pixel of the framebuffer is black or exactly color.
 bool plot_log_only_color(Color color);
+// "" when the framebuffer's non-black pixels are exactly the log's pixels
+// that pass the clip; otherwise both sets as rows, for the failure message.
+std::string plot_log_diff_stored(const PlotLog& log);
 // "(0, 0) (1, 0)": the log in its order, for checks of the plot order.
 std::string plot_log_text(const PlotLog& log);
 // "0: 2-4 | 1: 1-5": distinct pixels by row, for checks of pixel sets.

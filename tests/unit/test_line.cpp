@@ -155,6 +155,9 @@ void expect_line_matches_oracle(int i, int32_t x0, int32_t y0, int32_t x1, int32
     gfx_clear();
     int32_t got = gfx_line(x0, y0, x1, y1, INK);
     ASSERT_EQ(got, want) << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    if (i % 16 == 0) {
+        ASSERT_EQ(plot_log_diff_stored(log), "") << x0 << "," << y0 << " -> " << x1 << "," << y1;
+    }
     ASSERT_EQ(plot_log_rows(stored_by_line(i, x0, y0, x1, y1)), plot_log_rows(plot_log_clipped(log)))
         << x0 << "," << y0 << " -> " << x1 << "," << y1;
 }
