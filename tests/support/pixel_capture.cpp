@@ -1,5 +1,5 @@
 // Framebuffer captures and their text form.
-#include "support/pixel_capture.h"
+#include "pixel_capture.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // The literal triangle fill, written once for both arithmetic widths.
-#include "support/triangle_oracle.h"
+#include "triangle_oracle.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "raster/raster.h"
-#include "support/pixel_capture.h"
+#include "pixel_capture.h"
 
 struct OracleResult {
     PixelCapture stored;           // what the plots would leave in a black frame

@@ -270,6 +270,38 @@ TEST(EdgeWalkerJump, OneStepFromAnyRowLeadsToTheNextOnHugeEdges) {
     }
 }
 
+// The closed forms evaluated directly in 128 bits, where the compiler has
+// them: column and error j rows down, with the error from its own derivation
+// (each move of x adds 2dy on an x-major edge and subtracts 2dy on a y-major
+// one, each row adds 2dx or subtracts 2dx), not from a division's remainder.
+TEST(EdgeWalkerJump, MatchesTheClosedFormsInWideArithmetic) {
+#ifdef __SIZEOF_INT128__
+    typedef __int128 Wide;
+    std::mt19937_64 rng(4321);
+    for (int n = 0; n < 20000; n++) {
+        HugeEdge e = random_huge_edge(rng, n % 3);
+        Wide dy = (Wide)e.ye - e.ys, run = (Wide)e.xe - e.xs;
+        Wide dx = run < 0 ? -run : run, step = run < 0 ? -1 : 1;
+        Wide j = 1 + (Wide)(rng() % (uint64_t)dy);
+        Wide moved, err;
+        if (dx > dy) {
+            moved = ((2 * j - 1) * dx + 2 * dy - 1) / (2 * dy);
+            err = 2 * dy - dx + 2 * moved * dy - 2 * j * dx;
+        } else {
+            moved = (2 * j * dx + dy) / (2 * dy);
+            err = 2 * dx - dy + 2 * j * dx - 2 * moved * dy;
+        }
+        EdgeWalker w;
+        edge_walker_setup_below(&w, e.xs, e.ys, e.xe, e.ye, (int64_t)j);
+        ASSERT_EQ(w.x, (int64_t)(e.xs + step * moved)) << "j " << (int64_t)j;
+        ASSERT_EQ(w.err, (int64_t)err) << "j " << (int64_t)j;
+        ASSERT_EQ(w.y, (int64_t)(e.ys + j));
+    }
+#else
+    GTEST_SKIP() << "no 128-bit integers on this compiler; the muldiv test covers the helper";
+#endif
+}
+
 // A thousand literal steps from a deep row land where the jump does.
 TEST(EdgeWalkerJump, LongRunsOfStepsFromDeepRowsAgree) {
     std::mt19937_64 rng(77);
@@ -343,9 +375,10 @@ void mul_add_16(uint64_t a, uint64_t b, uint64_t c, uint32_t out[8]) {
 TEST(EdgeWalkerMuldiv, RebuildsTheProduct) {
     std::mt19937_64 rng(99);
     for (int n = 0; n < 200000; n++) {
-        int shift_a = (int)(rng() % 65), shift_b = (int)(rng() % 65);
-        uint64_t a = shift_a == 64 ? rng() : rng() >> (64 - shift_a);
-        uint64_t b = shift_b == 64 ? rng() : rng() >> (64 - shift_b);
+        // Operands of every width from 0 to 64 bits.
+        int bits_a = (int)(rng() % 65), bits_b = (int)(rng() % 65);
+        uint64_t a = bits_a == 0 ? 0 : rng() >> (64 - bits_a);
+        uint64_t b = bits_b == 0 ? 0 : rng() >> (64 - bits_b);
         uint64_t c = rng() >> (rng() % 64);
         uint64_t d = (rng() >> (rng() % 64)) | 1;
         uint32_t prod[8], back[8];
