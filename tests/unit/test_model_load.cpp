@@ -192,7 +192,10 @@ TEST(ModelLoad, UnallocatableCountsAreReportedSigned) {
     }
 }
 
+// Descriptors open in this process on Linux; -1 elsewhere (under Wine the
+// directory lists the emulator's own, which come and go).
 int open_descriptors() {
+#ifdef __linux__
     DIR* dir = opendir("/proc/self/fd");
     if (!dir)
         return -1;
@@ -201,6 +204,9 @@ int open_descriptors() {
         n++;
     closedir(dir);
     return n;
+#else
+    return -1;
+#endif
 }
 
 TEST(ModelLoad, AllocationFailureLeavesTheFileClosed) {
@@ -254,7 +260,13 @@ TEST(ModelLoad, TextFileIsReadAsBinary) {
                      (uint32_t)bytes[83] << 24;
     ASSERT_GT(count, 100u);  // so the file's size bounds the model
     Model model;
-    ASSERT_EQ(load_bytes(bytes, &model), MODEL_LOADED);
+    ModelLoadResult result = load_bytes(bytes, &model);
+    if (count > SIZE_MAX / 48) {  // a 32-bit size_t: reported like any such count
+        EXPECT_EQ(result, MODEL_CANNOT_ALLOCATE);
+        EXPECT_EQ(model.count, (int32_t)count);
+        return;
+    }
+    ASSERT_EQ(result, MODEL_LOADED);
     ASSERT_EQ(model.count, (int32_t)((bytes.size() - 84) / 50));
     for (int32_t i = 0; i < model.count; i++)
         EXPECT_EQ(memcmp(&model.facets[i], &bytes[84 + 50 * i], 48), 0) << i;
