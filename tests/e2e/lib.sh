@@ -1,0 +1,145 @@
+# Helpers shared by the end-to-end scripts (sourced, POSIX sh): a scratch
+# directory, an X screen, screen-sized generated models, windows found by
+# process, screenshots, picture comparison and bounded waits.
+# Needs STLVIEW_BUILD (the linux build); uses $DISPLAY, else an Xvfb of its own.
+set -u
+build=${STLVIEW_BUILD:?STLVIEW_BUILD must name the linux build directory}
+stlsnap=$build/tools/stlsnap
+scaled_stl=$build/tests/scaled_stl
+xclose=$build/tests/xclose
+tmp=$(mktemp -d)
+status=0
+xvfb=""
+running=""
+
+cleanup() {
+  for p in $running; do kill "$p" 2>/dev/null; done
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT INT TERM
+
+ok() { echo "ok:   $1"; }
+fail() { echo "FAIL: $1"; status=1; }
+check() { # description, then a command that must succeed
+  d=$1; shift
+  if "$@"; then ok "$d"; else fail "$d"; fi
+}
+need() { # files that must be executable
+  for f in "$@"; do [ -x "$f" ] || { echo "FAIL: $f is not built"; exit 1; }; done
+}
+
+need_x() { # an X screen large enough for the 4 x window
+  if [ -z "${DISPLAY:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$tmp/display")"
+  fi
+  screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
+  screen_h=$(xwininfo -root | awk '/Height:/ {print $2}')
+}
+
+# The generator's shapes are a few units across, a few pixels at zoom 1.
+model() { # shape facets scale out.stl
+  "$scaled_stl" "$@" || { echo "FAIL: scaled_stl $*"; exit 1; }
+}
+
+# floor(a / 2) for a signed a, as the windows are centred.
+half_down() { if [ "$1" -ge 0 ]; then echo $(($1 / 2)); else echo $(((($1) - 1) / 2)); fi; }
+
+geometry() { # window -> "x y w h" of its X window (the client area, with no window manager)
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+wait_geometry() { # window "x y w h" description: up to 10 s
+  for _ in $(seq 100); do
+    [ "$(geometry "$1")" = "$2" ] && { ok "$3: $2"; return 0; }
+    sleep 0.1
+  done
+  fail "$3: want x y w h = $2, have $(geometry "$1")"
+}
+
+find_window() { # pid -> the visible window "Demo" of that process, within 20 s
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+start() { # command... -> pid and win of its window "Demo"; gives up the script without one
+  "$@" >"$tmp/run.out" 2>"$tmp/run.err" &
+  pid=$!
+  running="$running $pid"
+  win=$(find_window "$pid") || { fail "a window Demo appears for: $*"; cat "$tmp/run.err"; exit 1; }
+}
+
+# Waits for a started process to end; sets rc (143 when it had to be killed).
+wait_exit() { # pid seconds
+  ( sleep "$2"; kill "$1" 2>/dev/null ) &
+  dog=$!
+  wait "$1"
+  rc=$?
+  kill "$dog" 2>/dev/null
+  wait "$dog" 2>/dev/null
+  running=$(echo "$running" | tr ' ' '\n' | grep -vx "$1" | tr '\n' ' ')
+}
+
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null; }
+keys() { focus "$win"; xdotool key --delay 100 "$@"; }
+
+shot() { # window out.png: the X window's pixels, which are the client area
+  import -window "$1" "png:$2" 2>/dev/null
+}
+
+differ() { # a b -> number of differing pixels ("" when the sizes differ)
+  compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//'
+}
+
+# Polls screenshots until one equals want.png, up to `seconds`.
+wait_picture() { # window want.png seconds description
+  n=$(($3 * 5))
+  ae="?"
+  for _ in $(seq "$n"); do
+    shot "$1" "$tmp/shot.png"
+    ae=$(differ "$tmp/shot.png" "$2")
+    [ "$ae" = 0 ] && { ok "$4"; return 0; }
+    sleep 0.2
+  done
+  cp "$tmp/shot.png" "$tmp/last_fail.png"
+  fail "$4: $ae pixels differ"
+  return 1
+}
+
+# Polls until two screenshots 0.3 s apart are equal; leaves it in out.png.
+wait_still() { # window out.png seconds
+  shot "$1" "$2.a"
+  n=$(($3 * 3))
+  for _ in $(seq "$n"); do
+    sleep 0.3
+    shot "$1" "$2"
+    [ "$(differ "$2" "$2.a")" = 0 ] && return 0
+    mv "$2" "$2.a"
+  done
+  return 1
+}
+
+snap() { # stlsnap arguments: must succeed
+  "$stlsnap" "$@" >"$tmp/snap.out" 2>&1 || { echo "FAIL: stlsnap $*: $(cat "$tmp/snap.out")"; exit 1; }
+}
+
+# Where the lit pixels are: "cx cy" in whole pixels, or "none".
+centroid() { # image
+  convert "$1" -colorspace gray -threshold 0 -depth 8 txt:- 2>/dev/null | awk -F'[,: ]+' '
+    /^#/ {next} $0 ~ /gray\(255\)|#FFFFFF/ {sx += $1; sy += $2; n++}
+    END {if (n) printf "%d %d\n", sx / n, sy / n; else print "none"}'
+}
+
+# Pixels whose red and blue differ: never grey, so a red/blue swap changes them.
+not_grey() { # image -> count
+  convert "$1" -fx 'r == b ? 0 : 1' -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
+}
