@@ -199,6 +199,30 @@ TEST(LineFast, MatchesOracleOnLongLinesCrossingTheFrame) {
     }
 }
 
+TEST(PolylineFast, MatchesOracleWithRepeatedAndClosingPoints) {
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<int> count(-2, 20), kind(0, 5);
+    for (int i = 0; i < 2000; i++) {
+        int n = count(rng);
+        std::vector<ScreenPoint> pts;
+        for (int k = 0; k < n; k++) {
+            int what = kind(rng);
+            if (k > 0 && what == 0)
+                pts.push_back(pts.back());  // repeated point
+            else if (k > 1 && what == 1)
+                pts.push_back(pts.front());  // closing the outline
+            else
+                pts.push_back(random_point(&rng, what == 2 ? -5000 : -100, what == 2 ? 5000 : 700));
+        }
+        PlotLog log;
+        int32_t want = oracle_polyline(n, pts.data(), &log);
+        gfx_clear();
+        ASSERT_EQ(gfx_polyline(n, pts.data(), INK), want);
+        ASSERT_EQ(want, n - 1);
+        ASSERT_EQ(plot_log_diff_stored(log), "") << plot_log_text(pts);
+    }
+}
+
 TEST(LineFast, ClosedFormOracleAgreesWithStepRule) {
     // The closed-form oracle used for lines too long to walk, checked itself.
     std::mt19937 rng(3);
