@@ -6,13 +6,20 @@
 #include "raster/edge_walker.h"
 #include "raster/raster.h"
 
+#include <string.h>
+
 // Exchanges a and b when a lies strictly lower; equal rows stay as they are.
+// Done with a mask rather than a branch: the outcome is a coin toss for small
+// triangles, and a mispredicted branch costs more than a one-pixel fill.
 static void order_pair(ScreenPoint* a, ScreenPoint* b) {
-    if (a->y > b->y) {
-        ScreenPoint t = *a;
-        *a = *b;
-        *b = t;
-    }
+    uint64_t ua, ub;
+    memcpy(&ua, a, sizeof ua);
+    memcpy(&ub, b, sizeof ub);
+    uint64_t flip = (ua ^ ub) & (0 - (uint64_t)(a->y > b->y));
+    ua ^= flip;
+    ub ^= flip;
+    memcpy(a, &ua, sizeof ua);
+    memcpy(b, &ub, sizeof ub);
 }
 
 // True when no pixel of the bounding box of the three points lies in a column
