@@ -1,0 +1,44 @@
+#!/bin/sh
+# make_stl as a process: usage and exit code 2 on bad arguments, and files of
+# 84 + 50 x count bytes whose count field holds the generated count.
+set -u
+: "${STLVIEW_BUILD:?}"
+make_stl="$STLVIEW_BUILD/tools/make_stl"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+for args in "" "cube" "cube 12" "cone 12 $work/x.stl" "cube 0 $work/x.stl" "cube -3 $work/x.stl" \
+    "cube 12x $work/x.stl" "cube 2147483648 $work/x.stl" "cube 12 $work/x.stl extra"; do
+    # shellcheck disable=SC2086
+    "$make_stl" $args >"$work/out" 2>"$work/err"
+    rc=$?
+    [ "$rc" = 2 ] || fail "make_stl $args: exit code $rc, want 2"
+    grep -q '^usage: make_stl SHAPE FACETS OUT.stl' "$work/err" || fail "make_stl $args: no usage on stderr"
+    [ -s "$work/out" ] && fail "make_stl $args: wrote to stdout"
+    [ -e "$work/x.stl" ] && fail "make_stl $args: wrote a file"
+done
+
+"$make_stl" cube 12 "$work/no/such/dir/x.stl" 2>/dev/null
+[ $? = 1 ] || fail "make_stl into a missing directory: want exit code 1"
+
+# shape, facets asked for, facets made
+for spec in "cube 4800 4800" "sphere 1000 960" "torus 4800 4900" "letter 52 52" "letter 1 52"; do
+    set -- $spec
+    "$make_stl" "$1" "$2" "$work/m.stl" || fail "make_stl $1 $2: exit code $?"
+    size=$(wc -c <"$work/m.stl")
+    [ "$size" = $((84 + 50 * $3)) ] || fail "make_stl $1 $2: $size bytes, want $((84 + 50 * $3))"
+    count=$(od -An -tu4 -j80 -N4 "$work/m.stl" | tr -d ' ')
+    [ "$count" = "$3" ] || fail "make_stl $1 $2: count field $count, want $3"
+done
+
+if [ "$failures" != 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all make_stl checks passed"
