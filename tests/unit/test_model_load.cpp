@@ -261,7 +261,7 @@ TEST(ModelLoad, TextFileIsReadAsBinary) {
     ASSERT_GT(count, 100u);  // so the file's size bounds the model
     Model model;
     ModelLoadResult result = load_bytes(bytes, &model);
-    if (count > SIZE_MAX / 48) {  // a 32-bit size_t: reported like any such count
+    if ((uint64_t)count > SIZE_MAX / 48) {  // a 32-bit size_t: reported like any such count
         EXPECT_EQ(result, MODEL_CANNOT_ALLOCATE);
         EXPECT_EQ(model.count, (int32_t)count);
         return;
