@@ -8,10 +8,17 @@
 
 #include "viewer/model.h"
 
+static char path[64];
+
+static void remove_input() {
+    remove(path);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static char path[64];
-    if (!path[0])
+    if (!path[0]) {
         snprintf(path, sizeof path, "/tmp/fuzz_model_load.%ld.stl", (long)getpid());
+        atexit(remove_input);
+    }
     FILE* file = fopen(path, "wb");
     if (!file)
         abort();
