@@ -67,6 +67,7 @@ messages() {
     run_case "$* two arguments" "${nl}Usage: Input a STL file" "$@" "$work/minus_one.stl" "$work/min_int.stl"
     run_case "$* three arguments" "${nl}Usage: Input a STL file" "$@" a b c
     run_case "$* nonexistent file" "${nl}Unable to Open FILE" "$@" "$work/no such file.stl"
+    run_case "$* a directory" "${nl}Unable to Open FILE" "$@" "$work"
     run_case "$* count -1" "${nl}Unable to allocate Memory for -1 Facets" "$@" "$work/minus_one.stl"
     run_case "$* count 2^31" "${nl}Unable to allocate Memory for -2147483648 Facets" "$@" "$work/min_int.stl"
 }
