@@ -40,6 +40,7 @@ inline bool edge_walker_x_major(const EdgeWalker* w) {
 
 // Moves the walker down one row, plotting as the rules say: an x-major edge
 // plots the run on the row it leaves, a y-major edge the pixel it arrives at.
+// Needs dy > 0: a flat x-major edge would never leave its row.
 inline void edge_walker_step(EdgeWalker* w, Color color) {
     if (edge_walker_x_major(w)) {
         while (w->err < 0) {
