@@ -42,6 +42,8 @@ struct SortScratch {
     int32_t* group_index;     // insertion index of each member of a group
     int32_t* group_order;     // the group's cyclic list, as member numbers
     int32_t* group_tree;      // free slots of that list (Fenwick), then member positions
+    Facet* ring;              // records already overwritten while the ranking is applied
+    int32_t ring_capacity;    // records the ring holds
 };
 
 static SortScratch scratch;
@@ -92,6 +94,7 @@ static void scratch_release() {
     free(scratch.group_index);
     free(scratch.group_order);
     free(scratch.group_tree);
+    free(scratch.ring);
     scratch = SortScratch{};
 }
 
@@ -205,6 +208,9 @@ static void sort_range(SortEntry* a, int32_t len) {
 }
 
 // Ranks the non-NaN records ascending by key, equal keys in array order.
+// The buckets are in key order, so only records within a bucket are out of
+// order after the scatter; when no bucket is large one insertion sort over
+// everything puts them right.
 static void rank_records(int32_t count, const KeyScan* scan) {
     const double* keys = scratch.keys;
     int32_t* start = scratch.bucket_start;
@@ -214,8 +220,12 @@ static void rank_records(int32_t count, const KeyScan* scan) {
     for (int32_t p = 0; p < count; p++)
         if (!isnan(keys[p]))
             start[bucket_of(keys[p], scan->min, scale, buckets) + 1]++;
-    for (int32_t b = 1; b < buckets + 3; b++)
+    int32_t largest = 0;
+    for (int32_t b = 1; b < buckets + 3; b++) {
+        if (start[b] > largest)
+            largest = start[b];
         start[b] += start[b - 1];
+    }
     for (int32_t p = 0; p < count; p++) {
         if (isnan(keys[p]))
             continue;
@@ -223,46 +233,66 @@ static void rank_records(int32_t count, const KeyScan* scan) {
         e->key = keys[p];
         e->pos = p;
     }
+    if (largest <= INSERTION_LIMIT) {
+        insertion_sort(scratch.entries, scan->ranked);
+        return;
+    }
     // start[b] is now the end of bucket b.
     int32_t lo = 0;
     for (int32_t b = 0; b < buckets + 2; b++) {
-        sort_range(scratch.entries + lo, start[b] - lo);
+        if (start[b] - lo > 1)
+            sort_range(scratch.entries + lo, start[b] - lo);
         lo = start[b];
     }
 }
 
 // Marks each rank of a group of two or more with the group's first rank, every
-// other rank with -1 (in bucket_start). Returns 1 if there is such a group.
-static int mark_groups(int32_t ranked) {
+// other rank with -1 (in bucket_start). Returns the number of such groups.
+static int32_t mark_groups(int32_t ranked) {
     const SortEntry* e = scratch.entries;
     int32_t* first = scratch.bucket_start;
-    int any = 0;
+    int32_t groups = 0;
     for (int32_t g = 0; g < ranked;) {
         int32_t end = g + 1;
         while (end < ranked && e[end].key == e[g].key)
             end++;
         for (int32_t r = g; r < end; r++)
             first[r] = end - g > 1 ? g : -1;
-        any |= end - g > 1;
+        groups += end - g > 1;
         g = end;
     }
-    return any;
+    return groups;
 }
 
-// For every member of a group, replaces its mark by the number of records
-// before it in the array whose key is smaller: those ranked below the group.
-static void count_smaller_before(int32_t count, int32_t ranked) {
+// Fills rank_of (-1 at NaN keys) and returns the largest distance between a
+// record's position and its rank.
+static int32_t index_ranks(int32_t count, int32_t ranked) {
     int32_t* rank_of = scratch.rank_of;
+    int32_t reach = 0;
+    if (ranked < count)
+        for (int32_t p = 0; p < count; p++)
+            rank_of[p] = -1;
+    for (int32_t r = 0; r < ranked; r++) {
+        int32_t p = scratch.entries[r].pos;
+        rank_of[p] = r;
+        int32_t d = p > r ? p - r : r - p;
+        if (d > reach)
+            reach = d;
+    }
+    return reach;
+}
+
+// The count of smaller keys before each member, for all groups at once: one
+// pass over the positions with a Fenwick tree of the ranks seen (per 64 ranks,
+// bits within).
+static void count_with_tree(int32_t count, int32_t ranked) {
+    const int32_t* rank_of = scratch.rank_of;
     int32_t* before = scratch.bucket_start;
     uint64_t* bits = scratch.rank_bits;
     int32_t* tree = scratch.block_tree;
     int32_t blocks = (ranked + 63) / 64;
     memset(bits, 0, (size_t)(blocks + 1) * sizeof(uint64_t));
     memset(tree, 0, (size_t)(blocks + 1) * sizeof(int32_t));
-    for (int32_t p = 0; p < count; p++)
-        rank_of[p] = -1;
-    for (int32_t r = 0; r < ranked; r++)
-        rank_of[scratch.entries[r].pos] = r;
     for (int32_t p = 0; p < count; p++) {
         int32_t r = rank_of[p];
         if (r < 0)
@@ -279,6 +309,43 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
         bits[r / 64] |= 1ull << (r % 64);
         for (int32_t i = r / 64 + 1; i <= blocks; i += i & -i)
             tree[i]++;
+    }
+}
+
+// The same count for one group when no key is NaN and no record lies farther
+// than reach from its rank: every position below first - reach holds a smaller
+// key and none from first + reach on does, so only the band between is read.
+static void count_in_band(int32_t first, int32_t size, int32_t reach) {
+    const int32_t* rank_of = scratch.rank_of;
+    int32_t* before = scratch.bucket_start + first;
+    int32_t lo = first > reach ? first - reach : 0;
+    int64_t hi = (int64_t)first + reach;
+    int32_t q = lo, seen = 0;
+    for (int32_t k = 0; k < size; k++) {
+        int32_t p = scratch.entries[first + k].pos;
+        for (int32_t end = p < hi ? p : (int32_t)hi; q < end; q++)
+            seen += rank_of[q] < first;
+        before[k] = (p < lo ? p : lo) + seen;
+    }
+}
+
+// For every member of a group, replaces its mark by the number of records
+// before it in the array whose key is smaller: those ranked below the group.
+static void count_smaller_before(int32_t count, int32_t ranked, int32_t groups) {
+    int32_t reach = index_ranks(count, ranked);
+    // The band costs about 2 reach per group, the tree some 16 steps per record.
+    if (ranked < count || (int64_t)groups * (2 * (int64_t)reach + 64) > 16 * (int64_t)count) {
+        count_with_tree(count, ranked);
+        return;
+    }
+    const SortEntry* e = scratch.entries;
+    for (int32_t g = 0; g < ranked;) {
+        int32_t end = g + 1;
+        while (end < ranked && e[end].key == e[g].key)
+            end++;
+        if (end - g > 1)
+            count_in_band(g, end - g, reach);
+        g = end;
     }
 }
 
@@ -355,13 +422,44 @@ static void order_groups(int32_t ranked) {
     }
 }
 
-// Moves each record to its place: the ranking fills the non-NaN positions in
-// order. Records follow their cycles, each moved once.
-static void apply_ranking(Facet* facets, int32_t count) {
-    int32_t* source = scratch.rank_of;
-    int32_t r = 0;
-    for (int32_t p = 0; p < count; p++)
-        source[p] = isnan(scratch.keys[p]) ? p : scratch.entries[r++].pos;
+// Makes the ring hold records records; returns 0 if it cannot.
+static int ring_reserve(int32_t records, int32_t count) {
+    if (records <= scratch.ring_capacity)
+        return 1;
+    int64_t want = 2 * (int64_t)scratch.ring_capacity;
+    if (want < records)
+        want = records;
+    if (want > count)
+        want = count;
+    free(scratch.ring);
+    scratch.ring = (Facet*)alloc_items((size_t)want, sizeof(Facet));
+    scratch.ring_capacity = scratch.ring ? (int32_t)want : 0;
+    return scratch.ring != NULL;
+}
+
+// Moves the records in one pass up the array: each is saved in the ring just
+// before its place is written, so a source behind the pass (no farther back
+// than the ring is long) is read from the ring, one ahead from the array.
+static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source) {
+    Facet* ring = scratch.ring;
+    int32_t length = scratch.ring_capacity;
+    for (int32_t p = 0, slot = 0; p < count; p++, slot = slot + 1 == length ? 0 : slot + 1) {
+        if (p + 8 < count)
+            __builtin_prefetch(&facets[source[p + 8]]);
+        int32_t s = source[p];
+        ring[slot] = facets[p];
+        if (s > p) {
+            facets[p] = facets[s];
+        } else if (s < p) {
+            int32_t from = slot - (p - s);
+            facets[p] = ring[from < 0 ? from + length : from];
+        }
+    }
+}
+
+// Moves the records along the cycles of the permutation, each once, with no
+// other memory.
+static void apply_by_cycles(Facet* facets, int32_t count, int32_t* source) {
     for (int32_t p = 0; p < count; p++) {
         if (source[p] == p)
             continue;
@@ -380,6 +478,23 @@ static void apply_ranking(Facet* facets, int32_t count) {
     }
 }
 
+// Moves each record to its place: the ranking fills the non-NaN positions in
+// order. After a sort the frame before, records move a short way, and one pass
+// with a short ring does it.
+static void apply_ranking(Facet* facets, int32_t count) {
+    int32_t* source = scratch.rank_of;
+    int32_t r = 0, back = 0;
+    for (int32_t p = 0; p < count; p++) {
+        source[p] = isnan(scratch.keys[p]) ? p : scratch.entries[r++].pos;
+        if (p - source[p] > back)
+            back = p - source[p];
+    }
+    if (ring_reserve(back + 1, count))
+        apply_in_pass(facets, count, source);
+    else
+        apply_by_cycles(facets, count, source);
+}
+
 void viewer_sort_facets(Model* model) {
     int32_t count = model->count;
     if (count < 2)
@@ -393,8 +508,9 @@ void viewer_sort_facets(Model* model) {
     if (scan.in_order)
         return;
     rank_records(count, &scan);
-    if (mark_groups(scan.ranked)) {
-        count_smaller_before(count, scan.ranked);
+    int32_t groups = mark_groups(scan.ranked);
+    if (groups > 0) {
+        count_smaller_before(count, scan.ranked, groups);
         order_groups(scan.ranked);
     }
     apply_ranking(model->facets, count);

@@ -1,0 +1,80 @@
+// Per-frame cost of the facet work on a generated torus spinning about x, as
+// the viewer runs it: the depth sort, the facing recompute and the draw, each
+// alone and the three together, for 10k, 100k and 1M facets; and the literal
+// exchange procedure at 10k for comparison. Only the measured steps are timed:
+// the 3 degree spin (and the clear) between iterations are not.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+
+#include "raster/raster.h"
+#include "support/sort_oracle.h"
+#include "tools/stl_gen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+enum Step { SORT = 1, FACING = 2, DRAW = 4, EXCHANGE = 8 };
+
+struct Scene {
+    Model model;
+    ViewerState state;
+};
+
+// The torus after a few frames of spinning, so that each sort starts from the
+// previous frame's order as in the viewer.
+void scene_start(Scene* s, int32_t wanted) {
+    stlgen_model(STL_TORUS, wanted, &s->model);
+    viewer_state_init(&s->state);
+    s->state.spin_x = 1;
+    for (int frame = 0; frame < 3; frame++) {
+        viewer_apply_motion(&s->model, &s->state);
+        viewer_sort_facets(&s->model);
+        viewer_update_facing(&s->model, &s->state.max_facing);
+    }
+}
+
+void run_steps(benchmark::State& bench, int steps) {
+    Scene s;
+    scene_start(&s, (int32_t)bench.range(0));
+    for (auto _ : bench) {
+        viewer_apply_motion(&s.model, &s.state);
+        if (!(steps & SORT) && !(steps & EXCHANGE))
+            viewer_sort_facets(&s.model);
+        if (!(steps & FACING))
+            viewer_update_facing(&s.model, &s.state.max_facing);
+        gfx_clear();
+        auto start = std::chrono::steady_clock::now();
+        if (steps & EXCHANGE)
+            oracle_sort_facets(s.model.facets, s.model.count);
+        if (steps & SORT)
+            viewer_sort_facets(&s.model);
+        if (steps & FACING)
+            viewer_update_facing(&s.model, &s.state.max_facing);
+        if (steps & DRAW)
+            viewer_draw_facets(&s.model, s.state.cull_enabled, s.state.zoom, s.state.max_facing);
+        auto end = std::chrono::steady_clock::now();
+        bench.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(gfx_pixels()[225 * FRAME_WIDTH + 300]);
+    }
+    bench.counters["facets"] = s.model.count;
+    free(s.model.facets);
+}
+
+void BM_Sort(benchmark::State& b) { run_steps(b, SORT); }
+void BM_Facing(benchmark::State& b) { run_steps(b, FACING); }
+void BM_Draw(benchmark::State& b) { run_steps(b, DRAW); }
+void BM_SortFacingDraw(benchmark::State& b) { run_steps(b, SORT | FACING | DRAW); }
+void BM_ExchangeSort(benchmark::State& b) { run_steps(b, EXCHANGE); }
+
+#define FACET_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Sort) FACET_SIZES;
+BENCHMARK(BM_Facing) FACET_SIZES;
+BENCHMARK(BM_Draw) FACET_SIZES;
+BENCHMARK(BM_SortFacingDraw) FACET_SIZES;
+BENCHMARK(BM_ExchangeSort)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

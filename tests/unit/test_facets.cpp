@@ -1,0 +1,300 @@
+// Facet drawing and facing: the back-face and near tests, the projection with
+// truncation toward zero, the grey level and its packing, skipped points that
+// do not fit in 32 bits, and the facing value with its maximum. A drawn facet
+// is checked against the triangle fill called with the points and colour the
+// rules give.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "raster/raster.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+const float NaN = NAN;
+const float INF = INFINITY;
+
+struct V3 {
+    float x, y, z;
+};
+
+Facet facet(V3 a, V3 b, V3 c, float facing = 1.0f) {
+    Facet f;
+    memset(&f, 0, sizeof f);
+    const V3 v[3] = {a, b, c};
+    for (int k = 0; k < 3; k++) {
+        f.vertex[k][0] = v[k].x;
+        f.vertex[k][1] = v[k].y;
+        f.vertex[k][2] = v[k].z;
+    }
+    f.normal[2] = facing;
+    return f;
+}
+
+std::vector<Color> frame() {
+    return std::vector<Color>(gfx_pixels(), gfx_pixels() + FRAME_WIDTH * FRAME_HEIGHT);
+}
+
+int64_t lit(const std::vector<Color>& pixels) {
+    int64_t n = 0;
+    for (Color c : pixels)
+        n += c != 0;
+    return n;
+}
+
+std::vector<Color> draw(std::vector<Facet> facets, int cull, int32_t zoom, float max_facing) {
+    gfx_clear();
+    Model model{facets.data(), (int32_t)facets.size()};
+    viewer_draw_facets(&model, cull, zoom, max_facing);
+    return frame();
+}
+
+std::vector<Color> fill(ScreenPoint a, ScreenPoint b, ScreenPoint c, Color colour) {
+    gfx_clear();
+    ScreenPoint points[3] = {a, b, c};
+    gfx_fill_triangle(points, colour);
+    return frame();
+}
+
+Color centre(const std::vector<Color>& pixels) {
+    return pixels[225 * FRAME_WIDTH + 300];
+}
+
+// A big triangle over the screen centre at z = 0: zoom 1 doubles x and y.
+Facet cover(float facing) {
+    return facet({-100, -100, 0}, {100, -100, 0}, {0, 100, 0}, facing);
+}
+
+struct GreyCase {
+    float facing, max_facing;
+    int cull;
+    Color colour;  // at the centre; 0 also when the facet is skipped
+};
+
+TEST(FacetDraw, GreyLevelsAndTheirColours) {
+    const GreyCase cases[] = {
+        {2.0f, 2.0f, 1, 0x00FFFFFF},     // f = max: 255
+        {0.0f, 2.0f, 1, 0x00646464},     // 100
+        {-0.0f, 2.0f, 1, 0x00646464},    // -0 passes the back-face test
+        {-2.0f, 2.0f, 0, 0x00FFC9C9},    // -55, culling off
+        {-2.0f, 2.0f, 1, 0},             // culled
+        {-0.0001f, 2.0f, 1, 0},          // culled
+        {-0.0001f, 2.0f, 0, 0x00636363}, // 99.99: truncated to 99
+        {NaN, 2.0f, 1, 0},               // NaN fails the back-face test
+        {156.0f, 155.0f, 1, 0x00010000}, // 256
+        {200.0f, 155.0f, 1, 0x002D2C2C}, // 300
+        {-101.0f, 155.0f, 0, 0x00FFFFFF},  // -1
+        {-101.5f, 155.0f, 0, 0x00FFFFFF},  // -1.5 truncates toward zero to -1
+        {1.0f, 3.0f, 1, 0x00979797},       // 151.67 -> 151
+        {1.0f, 0.0f, 1, 0},                // not finite: -2147483648, black
+        {0.0f, 0.0f, 1, 0},                // NaN: black
+        {2147483392.0f, 155.0f, 1, 0x00FF6464},   // 2147483492 fits
+        {2147483648.0f, 155.0f, 1, 0},            // 2147483748 does not
+        {-2147483648.0f, 155.0f, 0, 0x00646464},  // -2147483548 fits
+        {-2147483904.0f, 155.0f, 0, 0},           // -2147483804 does not
+        {3e38f, 1e-38f, 1, 0},                    // far beyond
+    };
+    for (const GreyCase& c : cases) {
+        std::vector<Color> got = draw({cover(c.facing)}, c.cull, 1, c.max_facing);
+        EXPECT_EQ(c.colour, centre(got)) << "facing " << c.facing << " max " << c.max_facing
+                                         << " cull " << c.cull;
+    }
+}
+
+// A facet drawn black (NaN facing with culling off) still paints over one
+// drawn before it; a culled one does not.
+TEST(FacetDraw, BlackFacetsAreDrawnNotSkipped) {
+    EXPECT_EQ(0u, centre(draw({cover(2.0f), cover(NaN)}, 0, 1, 2.0f)));
+    EXPECT_EQ(0x00FFFFFFu, centre(draw({cover(2.0f), cover(NaN)}, 1, 1, 2.0f)));
+}
+
+struct ProjectionCase {
+    const char* what;
+    Facet facet;
+    int32_t zoom;
+    ScreenPoint a, b, c;
+};
+
+TEST(FacetDraw, ProjectionGivesTheFillTheseIntegerPoints) {
+    const ProjectionCase cases[] = {
+        {"zoom 1", facet({10, 20, 0}, {-30, 20, 0}, {10, -40, 0}), 1, {320, 185}, {240, 185}, {320, 305}},
+        {"zoom 2", facet({10, 20, 0}, {-30, 20, 0}, {10, -40, 0}), 2, {340, 145}, {180, 145}, {340, 385}},
+        {"zoom -1 mirrors", facet({10, 20, 0}, {-30, 20, 0}, {10, -40, 0}), -1, {280, 265}, {360, 265}, {280, 145}},
+        {"depth divides", facet({10, 20, 100}, {-30, 20, 100}, {10, -40, 100}), 1, {330, 165}, {210, 165}, {330, 345}},
+        {"behind the eye", facet({10, 20, 400}, {-30, 20, -400}, {10, -40, 0}), 1, {240, 345}, {275, 208}, {320, 305}},
+        {"toward zero", facet({-0.3f, -0.3f, 0}, {0.3f, 0.3f, 0}, {-40, 30, 0}), 1, {300, 225}, {300, 225}, {220, 165}},
+        {"zoom 0", facet({10, 20, 5}, {-30, 20, 7}, {10, -40, 9}), 0, {300, 225}, {300, 225}, {300, 225}},
+    };
+    for (const ProjectionCase& c : cases) {
+        std::vector<Color> got = draw({c.facet}, 0, c.zoom, 1.0f);
+        std::vector<Color> want = fill(c.a, c.b, c.c, 0x00FFFFFF);
+        EXPECT_GT(lit(want), 0) << c.what;
+        EXPECT_TRUE(got == want) << c.what << ": " << lit(got) << " pixels lit, want " << lit(want);
+    }
+}
+
+struct NearCase {
+    const char* what;
+    float z[3];
+    int32_t zoom;
+    bool drawn;
+};
+
+TEST(FacetDraw, NearTestIsStrictOnTheFloatSum) {
+    const float just_below = 199.99998f;  // double sum 599.999985 rounds to 600 as a float
+    const NearCase cases[] = {
+        {"zsum 600", {200, 200, 200}, 1, false},
+        {"zsum 599.9", {200, 200, 199.9f}, 1, true},
+        {"sum rounds up to 600", {200, 200, just_below}, 1, false},
+        {"zoom 2, zsum 300", {100, 100, 100}, 2, false},
+        {"zoom 2, zsum 299.9", {100, 100, 99.9f}, 2, true},
+        {"zoom -1, zsum -600", {-200, -200, -200}, -1, false},
+        {"zoom -1, zsum -599.9", {-200, -200, -199.9f}, -1, true},
+        {"zoom -1, zsum 1000", {400, 300, 300}, -1, true},
+        {"zoom 0 passes everything", {1e30f, 1e30f, 1e30f}, 0, true},
+        {"NaN fails", {NaN, 0, 0}, 1, false},
+        {"+inf fails", {INF, 0, 0}, 1, false},
+        {"huge z fails", {1e38f, 1e38f, 1e38f}, 1, false},
+    };
+    for (const NearCase& c : cases) {
+        Facet f = facet({-1, -1, c.z[0]}, {1, -1, c.z[1]}, {0, 1, c.z[2]});
+        std::vector<Color> got = draw({f}, 1, c.zoom, 1.0f);
+        EXPECT_EQ(c.drawn, lit(got) > 0) << c.what;
+    }
+}
+
+struct SkipCase {
+    const char* what;
+    V3 far;  // the first vertex; the others are on the screen
+    bool drawn;
+};
+
+// A point whose screen coordinate does not fit in 32 bits, or is not finite,
+// skips its facet; any point that fits is drawn as it comes.
+TEST(FacetDraw, PointsBeyondThirtyTwoBitsSkipTheFacet) {
+    const float two30 = 1073741824.0f;
+    const SkipCase cases[] = {
+        {"x: 300 + 2^31 - 512 fits", {two30 - 256, 0, 0}, true},
+        {"x: 300 + 2^31 - 256 does not", {two30 - 128, 0, 0}, false},
+        {"x: 300 - 2^31 fits", {-two30, 0, 0}, true},
+        {"x: px below -2^31 but 300 + px fits", {-(two30 + 128), 0, 0}, true},
+        {"x: 300 - 2^31 - 512 does not", {-(two30 + 256), 0, 0}, false},
+        {"y: 225 - (2^31 - 512) fits", {0, two30 - 256, 0}, true},
+        {"y: 225 + 2^31 - 128 does not", {0, -(two30 - 64), 0}, false},
+        {"x 1e38", {1e38f, 0, 0}, false},
+        {"y -1e38", {0, -1e38f, 0}, false},
+        {"x NaN", {NaN, 0, 0}, false},
+        {"x inf", {INF, 0, 0}, false},
+        {"on the eye plane: d = 0", {10, 10, 300}, false},
+        {"z -inf projects to the centre", {10, 10, -INF}, true},
+        {"x inf, z -inf: inf / inf", {INF, 10, -INF}, false},
+        {"z -1e38: near the centre", {1e38f, 10, -1e38f}, true},
+    };
+    for (const SkipCase& c : cases) {
+        // The other two vertices take z so that the near test passes.
+        Facet f = facet(c.far, {-50, -50, -1e30f}, {50, -60, 0});
+        std::vector<Color> got = draw({f}, 0, 1, 1.0f);
+        EXPECT_EQ(c.drawn, lit(got) > 0) << c.what;
+    }
+}
+
+TEST(FacetDraw, FacetsPaintInArrayOrder) {
+    Facet bright = cover(2.0f);
+    Facet dim = cover(0.0f);
+    EXPECT_EQ(0x00646464u, centre(draw({bright, dim}, 1, 1, 2.0f)));
+    EXPECT_EQ(0x00FFFFFFu, centre(draw({dim, bright}, 1, 1, 2.0f)));
+    EXPECT_EQ(0, lit(draw({}, 1, 1, 2.0f)));
+}
+
+struct FacingCase {
+    const char* what;
+    Facet facet;
+    float facing;
+};
+
+TEST(FacetFacing, ValueIsTheCrossProductZWithEdgesRoundedToFloat) {
+    const FacingCase cases[] = {
+        {"counter-clockwise", facet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 1.0f},
+        {"clockwise", facet({0, 0, 0}, {0, 1, 0}, {1, 0, 0}), -1.0f},
+        {"degenerate", facet({1, 1, 5}, {2, 2, 6}, {3, 3, 7}), 0.0f},
+        {"z plays no part", facet({0, 0, 9}, {2, 0, -3}, {0, 3, 1e30f}), 6.0f},
+        // 4097^2 - 4096^2 = 8193, lost if the products were floats
+        {"products in double", facet({0, 0, 0}, {4097, 4096, 0}, {4096, 4097, 0}), 8193.0f},
+        // edges 16777215.5 and 8388608.5 round to 16777216 and 8388608
+        {"edges rounded", facet({-0.5f, 0, 0}, {16777215, 1, 0}, {8388608, 1, 0}), 8388608.0f},
+    };
+    for (const FacingCase& c : cases) {
+        Facet f = c.facet;
+        Model model{&f, 1};
+        float max = -7.0f;
+        viewer_update_facing(&model, &max);
+        EXPECT_EQ(c.facing, f.normal[2]) << c.what;
+        EXPECT_EQ(c.facing, max) << c.what << ": one facet's value is the maximum";
+        EXPECT_EQ(0.0f, f.normal[0]) << c.what;
+    }
+}
+
+struct MaxCase {
+    const char* what;
+    std::vector<float> twice_area;  // facing value of each facet, in order
+    float max;                      // NaN: expect NaN
+};
+
+// A right triangle with legs 1 and v has facing value v.
+Facet with_facing(float v) {
+    return facet({0, 0, 0}, {1, 0, 0}, {0, v, 0});
+}
+
+TEST(FacetFacing, MaximumIsFirstThenStrictlyGreater) {
+    const MaxCase cases[] = {
+        {"largest in the middle", {1, 5, 3}, 5},
+        {"all negative: the first sets it", {-2, -5}, -2},
+        {"NaN first stays", {NaN, 5}, NaN},
+        {"NaN later never wins", {1, NaN, 3}, 3},
+        {"-0 then 0", {-0.0f, 0.0f}, -0.0f},
+    };
+    for (const MaxCase& c : cases) {
+        std::vector<Facet> facets;
+        for (float v : c.twice_area)
+            facets.push_back(with_facing(v));
+        Model model{facets.data(), (int32_t)facets.size()};
+        float max = 42.0f;
+        viewer_update_facing(&model, &max);
+        if (isnan(c.max)) {
+            EXPECT_TRUE(isnan(max)) << c.what;
+        } else {
+            EXPECT_EQ(c.max, max) << c.what;
+            EXPECT_EQ(signbit(c.max), signbit(max)) << c.what;
+        }
+    }
+    Model empty{nullptr, 0};
+    float kept = 42.0f;
+    viewer_update_facing(&empty, &kept);
+    EXPECT_EQ(42.0f, kept);
+}
+
+TEST(FacetFacing, NonFiniteVerticesGiveNonFiniteValuesQuietly) {
+    std::vector<Facet> facets = {
+        facet({INF, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+        facet({0, 0, 0}, {1e38f, 0, 0}, {0, 1e38f, 0}),
+        facet({NaN, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+    };
+    Model model{facets.data(), (int32_t)facets.size()};
+    float max = 0.0f;
+    viewer_update_facing(&model, &max);
+    EXPECT_TRUE(isnan(facets[0].normal[2]));  // (1 - inf) * 1 - 0 * (0 - inf)
+    EXPECT_EQ(INF, facets[1].normal[2]);
+    EXPECT_TRUE(isnan(facets[2].normal[2]));
+    EXPECT_TRUE(isnan(max));
+    // Each has a point that is not finite or beyond 32 bits: none is drawn,
+    // even in white.
+    for (Facet& f : facets)
+        f.normal[2] = 1.0f;
+    EXPECT_EQ(0, lit(draw(facets, 0, 1, 1.0f)));
+}
+
+}  // namespace
