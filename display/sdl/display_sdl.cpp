@@ -39,6 +39,9 @@ static int driver_shows_windows(const char* driver) {
 static void start_video() {
     // In step with the refresh unless SDL_RENDER_VSYNC in the environment says otherwise.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "1", SDL_HINT_DEFAULT);
+    // Ctrl+C and kill end the program at once, as for any console program; SDL's
+    // own handlers would hold the signal until the next present.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         cannot_open(SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();
