@@ -37,6 +37,18 @@ for spec in "cube 4800 4800" "sphere 1000 960" "torus 4800 4900" "letter 52 52" 
     [ "$count" = "$3" ] || fail "make_stl $1 $2: count field $count, want $3"
 done
 
+# SCALE multiplies every vertex coordinate, and leaves the normals alone.
+"$make_stl" cube 12 "$work/one.stl" && "$make_stl" cube 12 "$work/big.stl" 80 || fail "make_stl with a scale"
+one=$(od -An -tf4 -j84 -N48 "$work/one.stl" | xargs)
+big=$(od -An -tf4 -j84 -N48 "$work/big.stl" | xargs)
+want=$(echo "$one" | awk '{ for (i = 1; i <= NF; i++) printf "%s%g", (i > 1 ? " " : ""), (i > 3 ? $i * 80 : $i) }')
+got=$(echo "$big" | awk '{ for (i = 1; i <= NF; i++) printf "%s%g", (i > 1 ? " " : ""), $i }')
+[ "$got" = "$want" ] || fail "make_stl scale 80: first record $got, want $want"
+for bad in 0 x 1e40 nan; do
+    "$make_stl" cube 12 "$work/s.stl" "$bad" 2>/dev/null
+    [ $? = 2 ] || fail "make_stl with scale $bad: want exit code 2"
+done
+
 if [ "$failures" != 0 ]; then
     echo "$failures failure(s)"
     exit 1
