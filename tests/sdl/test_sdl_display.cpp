@@ -2,6 +2,7 @@
 // the keys that reach the latch, the scales' placement and the ways out.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -246,4 +247,21 @@ TEST_F(SdlDisplayTest, NoDisplayIsOneLineAndExitCodeOne) {
 TEST_F(SdlDisplayTest, HeadlessDriversOpenWhenAskedFor) {
     for (const char* driver : {"offscreen", "dummy", "x11,offscreen"})
         EXPECT_EXIT(open_without_display(driver), ::testing::ExitedWithCode(3), "opened on") << driver;
+}
+
+// Exits 0 when the window opened with vsync set to want.
+static void open_and_check_vsync(const char* env, const char* want) {
+    if (env)
+        setenv("SDL_RENDER_VSYNC", env, 1);
+    else
+        unsetenv("SDL_RENDER_VSYNC");
+    open_display();
+    const char* vsync = SDL_GetHint(SDL_HINT_RENDER_VSYNC);
+    fprintf(stderr, "vsync %s\n", vsync ? vsync : "unset");
+    exit(vsync && strcmp(vsync, want) == 0 ? 0 : 4);
+}
+
+TEST_F(SdlDisplayTest, VsyncByDefaultUnlessTheEnvironmentSaysOtherwise) {
+    EXPECT_EXIT(open_and_check_vsync(nullptr, "1"), ::testing::ExitedWithCode(0), "vsync 1");
+    EXPECT_EXIT(open_and_check_vsync("0", "0"), ::testing::ExitedWithCode(0), "vsync 0");
 }
