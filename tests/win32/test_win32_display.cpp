@@ -5,7 +5,7 @@
 // picture, and Escape or close ending a child process with exit code 0.
 //
 // The program re-runs itself with "--child-<mode>" for the cases that end
-// the process.
+// the process; "--child-picture" serves tests/e2e/test_win32_window.sh.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -657,6 +657,24 @@ int child_present() {
     return (int)kChildFellThrough;
 }
 
+// For the X-level script: shows the blit picture and prints every key read.
+int child_picture() {
+    gfx_clear();
+    draw_picture();
+    gfx_open();
+    printf("open\n");
+    fflush(stdout);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 120000) {
+        gfx_present();
+        if (key_pressed()) {
+            printf("key %d\n", key_read());
+            fflush(stdout);
+        }
+    }
+    return (int)kChildFellThrough;
+}
+
 int run_child(const char* mode) {
     if (strcmp(mode, "fresh-latch") == 0)
         return child_fresh_latch();
@@ -666,6 +684,8 @@ int run_child(const char* mode) {
         return child_escape_proc();
     if (strcmp(mode, "present") == 0)
         return child_present();
+    if (strcmp(mode, "picture") == 0)
+        return child_picture();
     if (strcmp(mode, "saver") == 0)
         return screen_saver_active();
     return 100;
