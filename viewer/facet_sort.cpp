@@ -9,7 +9,9 @@
 //   (V) and those with key < v (S) in array order; the deque starts with the
 //   first run of V, and each following S rotates it left by one (if it is not
 //   empty) and then appends the run of V after that S.
-// The deque is kept as a cyclic list with a head index: an append inserts just
+// The ranking is an LSD radix sort of a 32-bit monotone code of each key, with
+// exact double comparisons only among records whose codes are equal. The
+// deque is kept as a cyclic list with a head index: an append inserts just
 // before the head and a rotation moves the head, so a group comes down to a
 // list of insertion indices, which are placed at the end in one pass.
 //
@@ -23,7 +25,7 @@
 
 #include "viewer/viewer.h"
 
-// A non-NaN record in ranking: its key and where it stands now.
+// Records of equal code, sorted exactly: the key and where the record stands.
 struct SortEntry {
     double key;
     int32_t pos;
@@ -33,12 +35,19 @@ struct SortEntry {
 struct SortScratch {
     int32_t capacity;         // records the buffers hold
     double* keys;             // key of the record at each position
-    SortEntry* entries;       // non-NaN records, ascending by key (the ranking)
-    SortEntry* merge_buffer;  // merge sort of an overfull bucket
-    int32_t* bucket_start;    // bucket bounds, then the count of smaller keys before each rank
+    uint64_t* ranking;        // code << 32 | position of each non-NaN record, in key order
+    uint64_t* radix_buffer;   // the other half of each radix pass
+    SortEntry* entries;       // one run of equal codes being sorted exactly
+    SortEntry* merge_buffer;  // merge sort of a long run
+    int32_t* group_first;     // first rank of each group of equal keys (two or more)
+    int32_t* group_size;
+    int32_t* before;          // per rank in a group: its group's first rank, then the
+                              // count of smaller keys before it in the array
+    uint64_t* member_bits;    // ranks that are in a group
     int32_t* rank_of;         // rank of the record at each position, then its source
     uint64_t* rank_bits;      // ranks already passed in the counting pass
-    int32_t* block_tree;      // Fenwick tree of those ranks, per 64
+    int32_t* block_count;     // ranks passed per block of BLOCK_BITS
+    int32_t* block_tree;      // the same as a Fenwick tree, when bands are long
     int32_t* group_index;     // insertion index of each member of a group
     int32_t* group_order;     // the group's cyclic list, as member numbers
     int32_t* group_tree;      // free slots of that list (Fenwick), then member positions
@@ -50,14 +59,18 @@ static SortScratch scratch;
 
 // What one pass over the keys finds.
 struct KeyScan {
-    int32_t ranked;     // records with a non-NaN key
-    int32_t finite;     // records with a finite key
-    double min;         // least and greatest finite key
+    int32_t ranked;  // records with a non-NaN key
+    double min;      // least and greatest finite key
     double max;
-    int in_order;       // the non-NaN keys are already non-decreasing
+    int in_order;    // the non-NaN keys are already non-decreasing
 };
 
-enum { INSERTION_LIMIT = 24, SMALL_GROUP = 64 };
+enum {
+    INSERTION_LIMIT = 24,  // runs up to this long are insertion sorted
+    SMALL_GROUP = 64,      // groups up to this size are placed by moving entries
+    DIGIT_BITS = 11,       // three radix passes over the 32-bit code
+    DIGITS = 1 << DIGIT_BITS,
+};
 
 static double facet_key(const Facet* f) {
     return (double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2];
@@ -84,17 +97,12 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    free(scratch.keys);
-    free(scratch.entries);
-    free(scratch.merge_buffer);
-    free(scratch.bucket_start);
-    free(scratch.rank_of);
-    free(scratch.rank_bits);
-    free(scratch.block_tree);
-    free(scratch.group_index);
-    free(scratch.group_order);
-    free(scratch.group_tree);
-    free(scratch.ring);
+    void* blocks[] = {scratch.keys, scratch.ranking, scratch.radix_buffer, scratch.entries,
+                      scratch.merge_buffer, scratch.group_first, scratch.group_size, scratch.before,
+                      scratch.member_bits, scratch.rank_of, scratch.rank_bits, scratch.block_count, scratch.block_tree,
+                      scratch.group_index, scratch.group_order, scratch.group_tree, scratch.ring};
+    for (void* b : blocks)
+        free(b);
     scratch = SortScratch{};
 }
 
@@ -103,21 +111,28 @@ static int scratch_reserve(int32_t count) {
     if (count <= scratch.capacity)
         return 1;
     scratch_release();
-    size_t n = (size_t)count;
-    size_t blocks = n / 64 + 2;
+    size_t n = (size_t)count + 1;
+    size_t words = n / 64 + 2;
     scratch.keys = (double*)alloc_items(n, sizeof(double));
+    scratch.ranking = (uint64_t*)alloc_items(n, sizeof(uint64_t));
+    scratch.radix_buffer = (uint64_t*)alloc_items(n, sizeof(uint64_t));
     scratch.entries = (SortEntry*)alloc_items(n, sizeof(SortEntry));
     scratch.merge_buffer = (SortEntry*)alloc_items(n, sizeof(SortEntry));
-    scratch.bucket_start = (int32_t*)alloc_items(n + 3, sizeof(int32_t));
+    scratch.group_first = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
+    scratch.group_size = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
+    scratch.before = (int32_t*)alloc_items(n, sizeof(int32_t));
+    scratch.member_bits = (uint64_t*)alloc_items(words, sizeof(uint64_t));
     scratch.rank_of = (int32_t*)alloc_items(n, sizeof(int32_t));
-    scratch.rank_bits = (uint64_t*)alloc_items(blocks, sizeof(uint64_t));
-    scratch.block_tree = (int32_t*)alloc_items(blocks, sizeof(int32_t));
+    scratch.rank_bits = (uint64_t*)alloc_items(words, sizeof(uint64_t));
+    scratch.block_count = (int32_t*)alloc_items(words, sizeof(int32_t));
+    scratch.block_tree = (int32_t*)alloc_items(words, sizeof(int32_t));
     scratch.group_index = (int32_t*)alloc_items(n, sizeof(int32_t));
     scratch.group_order = (int32_t*)alloc_items(n, sizeof(int32_t));
     scratch.group_tree = (int32_t*)alloc_items(n + 1, sizeof(int32_t));
-    if (!scratch.keys || !scratch.entries || !scratch.merge_buffer || !scratch.bucket_start ||
-        !scratch.rank_of || !scratch.rank_bits || !scratch.block_tree || !scratch.group_index ||
-        !scratch.group_order || !scratch.group_tree) {
+    if (!scratch.keys || !scratch.ranking || !scratch.radix_buffer || !scratch.entries ||
+        !scratch.merge_buffer || !scratch.group_first || !scratch.group_size || !scratch.before ||
+        !scratch.member_bits || !scratch.rank_of || !scratch.rank_bits || !scratch.block_count || !scratch.block_tree ||
+        !scratch.group_index || !scratch.group_order || !scratch.group_tree) {
         scratch_release();
         return 0;
     }
@@ -127,7 +142,7 @@ static int scratch_reserve(int32_t count) {
 
 // Fills the keys and notes their range and whether they are in order already.
 static void scan_keys(const Facet* facets, int32_t count, KeyScan* scan) {
-    *scan = KeyScan{0, 0, INFINITY, -INFINITY, 1};
+    *scan = KeyScan{0, INFINITY, -INFINITY, 1};
     double last = -INFINITY;
     for (int32_t p = 0; p < count; p++) {
         double k = facet_key(&facets[p]);
@@ -140,7 +155,6 @@ static void scan_keys(const Facet* facets, int32_t count, KeyScan* scan) {
         last = k;
         if (isinf(k))
             continue;
-        scan->finite++;
         if (k < scan->min)
             scan->min = k;
         if (k > scan->max)
@@ -148,15 +162,60 @@ static void scan_keys(const Facet* facets, int32_t count, KeyScan* scan) {
     }
 }
 
-// Bucket of a non-NaN key: 0 for -inf, 1..buckets for finite keys by a
-// monotone map of their value, buckets + 1 for +inf.
-static inline int32_t bucket_of(double k, double min, double scale, int32_t buckets) {
+// A 32-bit code that never decreases as the key grows: -inf 0, finite keys
+// by their place in the range, +inf the top. Equal keys get equal codes.
+static inline uint32_t key_code(double k, double min, double scale) {
     if (k == -INFINITY)
         return 0;
     if (k == INFINITY)
-        return buckets + 1;
+        return 0xFFFFFFFFu;
     double t = (k - min) * scale;
-    return t >= (double)buckets ? buckets : (int32_t)t + 1;
+    return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
+}
+
+// Codes of the non-NaN records in array order, and the digit counts of all
+// three passes.
+static void make_codes(int32_t count, const KeyScan* scan, int32_t (*counts)[DIGITS]) {
+    double scale = scan->max > scan->min ? 4294967295.0 / (scan->max - scan->min) : 0.0;
+    memset(counts, 0, 3 * sizeof *counts);
+    uint64_t* out = scratch.ranking;
+    for (int32_t p = 0; p < count; p++) {
+        double k = scratch.keys[p];
+        if (isnan(k))
+            continue;
+        uint32_t code = key_code(k, scan->min, scale);
+        *out++ = (uint64_t)code << 32 | (uint32_t)p;
+        counts[0][code & (DIGITS - 1)]++;
+        counts[1][(code >> DIGIT_BITS) & (DIGITS - 1)]++;
+        counts[2][code >> (2 * DIGIT_BITS)]++;
+    }
+}
+
+// Stable LSD radix sort by code; positions stay in array order among equal
+// codes. A pass whose digit is the same everywhere is skipped.
+static void radix_sort_codes(int32_t ranked, int32_t (*counts)[DIGITS]) {
+    uint64_t* from = scratch.ranking;
+    uint64_t* to = scratch.radix_buffer;
+    for (int pass = 0; pass < 3; pass++) {
+        int32_t* c = counts[pass];
+        int32_t sum = 0, used = 0;
+        for (int32_t d = 0; d < DIGITS; d++) {
+            int32_t n = c[d];
+            c[d] = sum;
+            sum += n;
+            used += n > 0;
+        }
+        if (used <= 1)
+            continue;
+        int shift = 32 + pass * DIGIT_BITS;
+        for (int32_t i = 0; i < ranked; i++)
+            to[c[(from[i] >> shift) & (DIGITS - 1)]++] = from[i];
+        uint64_t* t = from;
+        from = to;
+        to = t;
+    }
+    if (from != scratch.ranking)
+        memcpy(scratch.ranking, from, (size_t)ranked * sizeof(uint64_t));
 }
 
 // Stable by key: equal keys keep their order.
@@ -207,61 +266,60 @@ static void sort_range(SortEntry* a, int32_t len) {
         memcpy(a, from, (size_t)len * sizeof(SortEntry));
 }
 
-// Ranks the non-NaN records ascending by key, equal keys in array order.
-// The buckets are in key order, so only records within a bucket are out of
-// order after the scatter; when no bucket is large one insertion sort over
-// everything puts them right.
-static void rank_records(int32_t count, const KeyScan* scan) {
-    const double* keys = scratch.keys;
-    int32_t* start = scratch.bucket_start;
-    int32_t buckets = scan->finite > 0 ? scan->finite : 1;
-    double scale = scan->max > scan->min ? (double)buckets / (scan->max - scan->min) : 0.0;
-    memset(start, 0, (size_t)(buckets + 3) * sizeof(int32_t));
-    for (int32_t p = 0; p < count; p++)
-        if (!isnan(keys[p]))
-            start[bucket_of(keys[p], scan->min, scale, buckets) + 1]++;
-    int32_t largest = 0;
-    for (int32_t b = 1; b < buckets + 3; b++) {
-        if (start[b] > largest)
-            largest = start[b];
-        start[b] += start[b - 1];
-    }
-    for (int32_t p = 0; p < count; p++) {
-        if (isnan(keys[p]))
-            continue;
-        SortEntry* e = &scratch.entries[start[bucket_of(keys[p], scan->min, scale, buckets)]++];
-        e->key = keys[p];
-        e->pos = p;
-    }
-    if (largest <= INSERTION_LIMIT) {
-        insertion_sort(scratch.entries, scan->ranked);
-        return;
-    }
-    // start[b] is now the end of bucket b.
-    int32_t lo = 0;
-    for (int32_t b = 0; b < buckets + 2; b++) {
-        if (start[b] - lo > 1)
-            sort_range(scratch.entries + lo, start[b] - lo);
-        lo = start[b];
-    }
+static inline int32_t ranked_pos(uint64_t r) {
+    return (int32_t)(uint32_t)r;
 }
 
-// Marks each rank of a group of two or more with the group's first rank, every
-// other rank with -1 (in bucket_start). Returns the number of such groups.
-static int32_t mark_groups(int32_t ranked) {
-    const SortEntry* e = scratch.entries;
-    int32_t* first = scratch.bucket_start;
-    int32_t groups = 0;
-    for (int32_t g = 0; g < ranked;) {
+// Sorts one run of equal codes by the exact keys (stably) and notes its groups
+// of equal keys. Returns the new number of groups.
+static int32_t settle_run(int32_t first, int32_t len, int32_t groups) {
+    uint64_t* ranking = scratch.ranking + first;
+    SortEntry* e = scratch.entries;
+    for (int32_t i = 0; i < len; i++) {
+        e[i].pos = ranked_pos(ranking[i]);
+        e[i].key = scratch.keys[e[i].pos];
+    }
+    sort_range(e, len);
+    for (int32_t i = 0; i < len; i++)
+        ranking[i] = (ranking[i] & 0xFFFFFFFF00000000ull) | (uint32_t)e[i].pos;
+    for (int32_t g = 0; g < len;) {
         int32_t end = g + 1;
-        while (end < ranked && e[end].key == e[g].key)
+        while (end < len && e[end].key == e[g].key)
             end++;
-        for (int32_t r = g; r < end; r++)
-            first[r] = end - g > 1 ? g : -1;
-        groups += end - g > 1;
+        if (end - g > 1) {
+            scratch.group_first[groups] = first + g;
+            scratch.group_size[groups] = end - g;
+            groups++;
+            for (int32_t r = first + g; r < first + end; r++) {
+                scratch.before[r] = first + g;
+                scratch.member_bits[r / 64] |= 1ull << (r % 64);
+            }
+        }
         g = end;
     }
     return groups;
+}
+
+// Puts every run of equal codes in exact key order; returns the number of
+// groups of two or more equal keys.
+static int32_t settle_equal_codes(int32_t ranked) {
+    const uint64_t* ranking = scratch.ranking;
+    memset(scratch.member_bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
+    int32_t groups = 0;
+    for (int32_t r = 0; r < ranked;) {
+        uint64_t code = ranking[r] >> 32;
+        int32_t end = r + 1;
+        while (end < ranked && ranking[end] >> 32 == code)
+            end++;
+        if (end - r > 1)
+            groups = settle_run(r, end - r, groups);
+        r = end;
+    }
+    return groups;
+}
+
+static inline int is_member(int32_t r) {
+    return (int)(scratch.member_bits[r / 64] >> (r % 64)) & 1;
 }
 
 // Fills rank_of (-1 at NaN keys) and returns the largest distance between a
@@ -273,7 +331,7 @@ static int32_t index_ranks(int32_t count, int32_t ranked) {
         for (int32_t p = 0; p < count; p++)
             rank_of[p] = -1;
     for (int32_t r = 0; r < ranked; r++) {
-        int32_t p = scratch.entries[r].pos;
+        int32_t p = ranked_pos(scratch.ranking[r]);
         rank_of[p] = r;
         int32_t d = p > r ? p - r : r - p;
         if (d > reach)
@@ -282,76 +340,92 @@ static int32_t index_ranks(int32_t count, int32_t ranked) {
     return reach;
 }
 
-// The count of smaller keys before each member, for all groups at once: one
-// pass over the positions with a Fenwick tree of the ranks seen (per 64 ranks,
-// bits within).
-static void count_with_tree(int32_t count, int32_t ranked) {
+static inline int32_t popcount64(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int32_t)((x * 0x0101010101010101ull) >> 56);
+}
+
+// Set bits in [lo, hi) of a bit array, word by word.
+static int32_t bits_in(const uint64_t* bits, int32_t lo, int32_t hi) {
+    if (lo >= hi)
+        return 0;
+    int32_t wl = lo / 64, wh = hi / 64;
+    uint64_t first = ~0ull << (lo % 64);
+    uint64_t last = (1ull << (hi % 64)) - 1;
+    if (wl == wh)
+        return popcount64(bits[wl] & first & last);
+    int32_t n = popcount64(bits[wl] & first);
+    for (int32_t w = wl + 1; w < wh; w++)
+        n += popcount64(bits[w]);
+    return hi % 64 ? n + popcount64(bits[wh] & last) : n;
+}
+
+enum { BLOCK_BITS = 512 };  // ranks per counted block
+
+// Ranks passed in [lo, hi): whole blocks from their counts, the ends from the bits.
+static int32_t passed_in(int32_t lo, int32_t hi) {
+    int32_t bl = (lo + BLOCK_BITS - 1) / BLOCK_BITS, bh = hi / BLOCK_BITS;
+    if (bl >= bh)
+        return bits_in(scratch.rank_bits, lo, hi);
+    int32_t n = bits_in(scratch.rank_bits, lo, bl * BLOCK_BITS) +
+                bits_in(scratch.rank_bits, bh * BLOCK_BITS, hi);
+    for (int32_t b = bl; b < bh; b++)
+        n += scratch.block_count[b];
+    return n;
+}
+
+// Ranks passed below g, from a Fenwick tree of the blocks.
+static int32_t passed_below(int32_t g) {
+    int32_t n = 0;
+    for (int32_t i = g / BLOCK_BITS; i > 0; i -= i & -i)
+        n += scratch.block_tree[i];
+    return n + bits_in(scratch.rank_bits, g / BLOCK_BITS * BLOCK_BITS, g);
+}
+
+// The count of smaller keys before each member: one pass over the positions,
+// marking the rank of each record passed. At position p every rank below
+// p - reach has been passed and none from p + reach on, so a member of group
+// g counts g when g <= p - reach, else p - reach plus the ranks passed in
+// [p - reach, g): counted in the band when it is short, with a Fenwick tree
+// of the blocks when many members meet long bands.
+static void count_smaller_before(int32_t count, int32_t ranked, int32_t members) {
+    int32_t reach = index_ranks(count, ranked);
+    int use_tree = (int64_t)members * (reach / (BLOCK_BITS / 2) + 16) > 16 * (int64_t)count;
     const int32_t* rank_of = scratch.rank_of;
-    int32_t* before = scratch.bucket_start;
     uint64_t* bits = scratch.rank_bits;
-    int32_t* tree = scratch.block_tree;
-    int32_t blocks = (ranked + 63) / 64;
-    memset(bits, 0, (size_t)(blocks + 1) * sizeof(uint64_t));
-    memset(tree, 0, (size_t)(blocks + 1) * sizeof(int32_t));
+    int32_t blocks = ranked / BLOCK_BITS + 1;
+    memset(bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
+    memset(scratch.block_count, 0, (size_t)(blocks + 1) * sizeof(int32_t));
+    memset(scratch.block_tree, 0, (size_t)(blocks + 1) * sizeof(int32_t));
     for (int32_t p = 0; p < count; p++) {
         int32_t r = rank_of[p];
         if (r < 0)
             continue;
-        int32_t g = before[r];
-        if (g >= 0) {
-            int32_t below = 0;
-            for (int32_t i = g / 64; i > 0; i -= i & -i)
-                below += tree[i];
-            if (g % 64)
-                below += __builtin_popcountll(bits[g / 64] & ((1ull << (g % 64)) - 1));
-            before[r] = below;
+        if (is_member(r)) {
+            int32_t g = scratch.before[r];
+            int32_t lo = p > reach ? p - reach : 0;
+            if (g <= p - reach)
+                scratch.before[r] = g;
+            else if (use_tree)
+                scratch.before[r] = passed_below(g);
+            else
+                scratch.before[r] = lo + passed_in(lo, g);
         }
         bits[r / 64] |= 1ull << (r % 64);
-        for (int32_t i = r / 64 + 1; i <= blocks; i += i & -i)
-            tree[i]++;
-    }
-}
-
-// The same count for one group when no key is NaN and no record lies farther
-// than reach from its rank: every position below first - reach holds a smaller
-// key and none from first + reach on does, so only the band between is read.
-static void count_in_band(int32_t first, int32_t size, int32_t reach) {
-    const int32_t* rank_of = scratch.rank_of;
-    int32_t* before = scratch.bucket_start + first;
-    int32_t lo = first > reach ? first - reach : 0;
-    int64_t hi = (int64_t)first + reach;
-    int32_t q = lo, seen = 0;
-    for (int32_t k = 0; k < size; k++) {
-        int32_t p = scratch.entries[first + k].pos;
-        for (int32_t end = p < hi ? p : (int32_t)hi; q < end; q++)
-            seen += rank_of[q] < first;
-        before[k] = (p < lo ? p : lo) + seen;
-    }
-}
-
-// For every member of a group, replaces its mark by the number of records
-// before it in the array whose key is smaller: those ranked below the group.
-static void count_smaller_before(int32_t count, int32_t ranked, int32_t groups) {
-    int32_t reach = index_ranks(count, ranked);
-    // The band costs about 2 reach per group, the tree some 16 steps per record.
-    if (ranked < count || (int64_t)groups * (2 * (int64_t)reach + 64) > 16 * (int64_t)count) {
-        count_with_tree(count, ranked);
-        return;
-    }
-    const SortEntry* e = scratch.entries;
-    for (int32_t g = 0; g < ranked;) {
-        int32_t end = g + 1;
-        while (end < ranked && e[end].key == e[g].key)
-            end++;
-        if (end - g > 1)
-            count_in_band(g, end - g, reach);
-        g = end;
+        if (use_tree) {
+            for (int32_t i = r / BLOCK_BITS + 1; i <= blocks; i += i & -i)
+                scratch.block_tree[i]++;
+        } else {
+            scratch.block_count[r / BLOCK_BITS]++;
+        }
     }
 }
 
 // Insertion index of each member into the cyclic list; returns the final head.
 static int32_t group_insertions(int32_t first, int32_t size) {
-    const int32_t* before = scratch.bucket_start + first;
+    const int32_t* before = scratch.before + first;
     int32_t* index = scratch.group_index;
     int32_t head = 0;
     int32_t prev = before[0];
@@ -402,24 +476,12 @@ static void group_place(int32_t size) {
 static void order_group(int32_t first, int32_t size) {
     int32_t head = group_insertions(first, size);
     group_place(size);
-    SortEntry* e = scratch.entries + first;
-    int32_t* pos = scratch.group_tree;
+    uint64_t* ranking = scratch.ranking + first;
+    uint64_t* held = scratch.radix_buffer;
     for (int32_t k = 0; k < size; k++)
-        pos[k] = e[k].pos;
+        held[k] = ranking[k];
     for (int32_t i = 0; i < size; i++)
-        e[i].pos = pos[scratch.group_order[(head + i) % size]];
-}
-
-static void order_groups(int32_t ranked) {
-    const SortEntry* e = scratch.entries;
-    for (int32_t g = 0; g < ranked;) {
-        int32_t end = g + 1;
-        while (end < ranked && e[end].key == e[g].key)
-            end++;
-        if (end - g > 1)
-            order_group(g, end - g);
-        g = end;
-    }
+        ranking[i] = held[scratch.group_order[(head + i) % size]];
 }
 
 // Makes the ring hold records records; returns 0 if it cannot.
@@ -437,23 +499,25 @@ static int ring_reserve(int32_t records, int32_t count) {
     return scratch.ring != NULL;
 }
 
-// Moves the records in one pass up the array: each is saved in the ring just
+// Moves the records in one pass up the array. Each is saved in the ring just
 // before its place is written, so a source behind the pass (no farther back
 // than the ring is long) is read from the ring, one ahead from the array.
+// Branch-free: the sources' directions follow no pattern.
 static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source) {
     Facet* ring = scratch.ring;
     int32_t length = scratch.ring_capacity;
     for (int32_t p = 0, slot = 0; p < count; p++, slot = slot + 1 == length ? 0 : slot + 1) {
-        if (p + 8 < count)
-            __builtin_prefetch(&facets[source[p + 8]]);
+        if (p + 16 < count) {
+            const char* ahead = (const char*)&facets[source[p + 16]];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Facet) - 1);
+        }
         int32_t s = source[p];
         ring[slot] = facets[p];
-        if (s > p) {
-            facets[p] = facets[s];
-        } else if (s < p) {
-            int32_t from = slot - (p - s);
-            facets[p] = ring[from < 0 ? from + length : from];
-        }
+        int32_t back = slot - (p - s);
+        back += back < 0 ? length : 0;
+        const Facet* from = s < p ? &ring[s < p ? back : 0] : &facets[s];
+        facets[p] = *from;
     }
 }
 
@@ -485,9 +549,9 @@ static void apply_ranking(Facet* facets, int32_t count) {
     int32_t* source = scratch.rank_of;
     int32_t r = 0, back = 0;
     for (int32_t p = 0; p < count; p++) {
-        source[p] = isnan(scratch.keys[p]) ? p : scratch.entries[r++].pos;
-        if (p - source[p] > back)
-            back = p - source[p];
+        int32_t s = isnan(scratch.keys[p]) ? p : ranked_pos(scratch.ranking[r++]);
+        source[p] = s;
+        back = p - s > back ? p - s : back;
     }
     if (ring_reserve(back + 1, count))
         apply_in_pass(facets, count, source);
@@ -507,11 +571,17 @@ void viewer_sort_facets(Model* model) {
     scan_keys(model->facets, count, &scan);
     if (scan.in_order)
         return;
-    rank_records(count, &scan);
-    int32_t groups = mark_groups(scan.ranked);
+    int32_t counts[3][DIGITS];
+    make_codes(count, &scan, counts);
+    radix_sort_codes(scan.ranked, counts);
+    int32_t groups = settle_equal_codes(scan.ranked);
     if (groups > 0) {
-        count_smaller_before(count, scan.ranked, groups);
-        order_groups(scan.ranked);
+        int32_t members = 0;
+        for (int32_t g = 0; g < groups; g++)
+            members += scratch.group_size[g];
+        count_smaller_before(count, scan.ranked, members);
+        for (int32_t g = 0; g < groups; g++)
+            order_group(scratch.group_first[g], scratch.group_size[g]);
     }
     apply_ranking(model->facets, count);
 }
