@@ -143,3 +143,51 @@ centroid() { # image
 not_grey() { # image -> count
   convert "$1" -fx 'r == b ? 0 : 1' -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
 }
+
+# ---- Checks shared by the two programs' window scripts. They drive $win.
+
+# A key through the window, then its state at rest compared with stlsnap's
+# frame of $key_model with the same keys so far. Frame counts differ in a live
+# window, so only still states are compared. Start with key_script="" and
+# key_frame=1 after the opening picture has been checked as $tmp/rest.png.
+press() { # xdotool-key stlsnap-key description
+  keys "$1"
+  key_frame=$((key_frame + 1))
+  key_script="$key_script${key_script:+,}$key_frame:$2"
+  cp "$tmp/want.png" "$tmp/before.png" 2>/dev/null || cp "$tmp/rest.png" "$tmp/before.png"
+  snap --frames $((key_frame + 2)) --keys "$key_script" "$key_model" "$tmp/want.png"
+  check "stlsnap's picture after $3 differs from the one before it" \
+    test "$(differ "$tmp/want.png" "$tmp/before.png")" != 0
+  wait_picture "$win" "$tmp/want.png" 10 "after $3 the window equals stlsnap --keys $key_script"
+}
+
+# Drift and spin on a model heavy enough that a drift stays on the screen for
+# a second or so: Left and Up move it left and down, Space stops it; X spins
+# it and a second X stops it.
+drift_and_spin() {
+  for _ in $(seq 100); do
+    shot "$win" "$tmp/s0.png"
+    [ "$(centroid "$tmp/s0.png")" != none ] && break
+    sleep 0.2
+  done
+  wait_still "$win" "$tmp/s0.png" 20 || fail "the model comes to rest"
+  at0=$(centroid "$tmp/s0.png")
+  keys Left Up
+  shot "$win" "$tmp/s1.png"
+  keys space
+  at1=$(centroid "$tmp/s1.png")
+  echo "lit pixels centred at $at0 before, $at1 while drifting"
+  check "Left then Up drift the model left and down on the screen" \
+    awk -v a="$at0" -v b="$at1" 'BEGIN {split(a, p); split(b, q); exit !(b != "none" && q[1] < p[1] && q[2] > p[2])}'
+  wait_still "$win" "$tmp/s2.png" 10
+  check "Space brings it to rest (two screenshots 0.3 s apart equal)" test $? = 0
+  keys x
+  sleep 0.3
+  shot "$win" "$tmp/x1.png"
+  sleep 0.3
+  shot "$win" "$tmp/x2.png"
+  check "X starts a spin (screenshots 0.3 s apart differ)" test "$(differ "$tmp/x1.png" "$tmp/x2.png")" != 0
+  keys x
+  wait_still "$win" "$tmp/x3.png" 10
+  check "a second X stops it" test $? = 0
+}
