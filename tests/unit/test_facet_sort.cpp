@@ -49,6 +49,8 @@ void expect_same_as_exchange(std::vector<Facet> facets, const char* what) {
     oracle_sort_facets(want.data(), (int32_t)want.size());
     Model model{facets.data(), (int32_t)facets.size()};
     viewer_sort_facets(&model);
+    if (facets.empty())
+        return;
     ASSERT_EQ(0, memcmp(want.data(), facets.data(), facets.size() * sizeof(Facet)))
         << what << "\n got:  " << tags(facets) << "\n want: " << tags(want);
 }
