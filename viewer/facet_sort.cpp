@@ -15,10 +15,17 @@
 // before the head and a rotation moves the head, so a group comes down to a
 // list of insertion indices, which are placed at the end in one pass.
 //
+// Records then move in one pass up the array, with a ring holding those
+// already overwritten whose new place is further on.
+//
 // Scratch: module-wide buffers sized for the largest model sorted so far,
-// grown on the first call (and when a larger model comes), never freed, so a
-// frame in steady state allocates nothing. If they cannot be had, the exchange
-// procedure itself runs: the same result, slowly.
+// grown on the first call (and when a larger model comes), never freed. The
+// ring grows, by doubling up to the model size, only when records move
+// farther back than it holds: in the first frames of a spin, then no more. So
+// a frame in steady state allocates nothing, and the buffers take about 110
+// bytes per facet besides the ring. If they cannot be had, the exchange
+// procedure itself runs (the same result, slowly); without a ring, records
+// follow the cycles of the permutation instead.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
