@@ -22,7 +22,7 @@
 // grown on the first call (and when a larger model comes), never freed. The
 // ring grows, by doubling up to the model size, only when records move
 // farther back than it holds: in the first frames of a spin, then no more. So
-// a frame in steady state allocates nothing, and the buffers take about 110
+// a frame in steady state allocates nothing, and the buffers take about 80
 // bytes per facet besides the ring. If they cannot be had, the exchange
 // procedure itself runs (the same result, slowly); without a ring, records
 // follow the cycles of the permutation instead.
