@@ -38,7 +38,7 @@ static LRESULT zoom(HWND hwnd, WPARAM command) {
     return 0;
 }
 
-static void close_and_exit() {
+[[noreturn]] static void close_and_exit() {
     display_close();
     ExitProcess(0);
 }
@@ -63,7 +63,6 @@ LRESULT CALLBACK display_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPA
         return key_down(wParam);
     case WM_CLOSE:
         close_and_exit();
-        return 0;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
