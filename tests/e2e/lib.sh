@@ -5,7 +5,7 @@
 set -u
 build=${STLVIEW_BUILD:?STLVIEW_BUILD must name the linux build directory}
 stlsnap=$build/tools/stlsnap
-scaled_stl=$build/tests/scaled_stl
+make_stl=$build/tools/make_stl
 xclose=$build/tests/xclose
 tmp=$(mktemp -d)
 status=0
@@ -42,7 +42,7 @@ need_x() { # an X screen large enough for the 4 x window
 
 # The generator's shapes are a few units across, a few pixels at zoom 1.
 model() { # shape facets scale out.stl
-  "$scaled_stl" "$@" || { echo "FAIL: scaled_stl $*"; exit 1; }
+  "$make_stl" "$1" "$2" "$4" "$3" || { echo "FAIL: make_stl $1 $2 $4 $3"; exit 1; }
 }
 
 # floor(a / 2) for a signed a, as the windows are centred.

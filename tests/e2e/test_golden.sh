@@ -9,7 +9,7 @@
 #   STLVIEW_REGENERATE_GOLDEN=1 ctest --test-dir build/linux -R golden
 # and look at every changed PNG before committing it.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-need "$stlsnap" "$scaled_stl"
+need "$stlsnap" "$make_stl"
 golden=$STLVIEW_SOURCE/tests/golden
 regenerate=${STLVIEW_REGENERATE_GOLDEN:-0}
 

@@ -4,7 +4,7 @@
 # scripted key shows in. Needs no X screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 stlview=$build/viewer/stlview
-need "$stlsnap" "$scaled_stl" "$stlview"
+need "$stlsnap" "$make_stl" "$stlview"
 
 model letter 500 80 "$tmp/letter.stl"
 model torus 2000 100 "$tmp/torus.stl"

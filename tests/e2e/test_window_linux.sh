@@ -4,7 +4,7 @@
 # 2 x and 4 x scales stretching the same frame, and the two ways out.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 stlview=$build/viewer/stlview
-need "$stlview" "$stlsnap" "$scaled_stl" "$xclose"
+need "$stlview" "$stlsnap" "$make_stl" "$xclose"
 need_x
 export SDL_RENDER_VSYNC=0
 

@@ -7,7 +7,7 @@
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
 exe=$wbuild/viewer/stlview.exe
 run=$wbuild/wine-run.sh
-need "$stlsnap" "$scaled_stl" "$xclose" "$run"
+need "$stlsnap" "$make_stl" "$xclose" "$run"
 [ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
 need_x
 # The prefix is made, and its persistent server started, with DISPLAY set.
