@@ -80,7 +80,7 @@ start() { # command... -> pid and win of its window "Demo"; gives up the script 
 
 # Waits for a started process to end; sets rc (143 when it had to be killed).
 wait_exit() { # pid seconds
-  ( sleep "$2"; kill "$1" 2>/dev/null ) &
+  ( trap - EXIT INT TERM; sleep "$2"; kill "$1" 2>/dev/null ) &
   dog=$!
   wait "$1"
   rc=$?

@@ -4,86 +4,22 @@
 # no-display error. The probe (tests/sdl/sdl_probe) shows the blit pattern and
 # prints each key it reads; stlview itself is checked on a generated torus.
 # Uses $DISPLAY if set, else an Xvfb of its own.
-set -u
-build=${STLVIEW_BUILD:?STLVIEW_BUILD must name the linux build directory}
+. "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 probe=$build/tests/sdl/sdl_probe
-xclose=$build/tests/xclose
 stlview=$build/viewer/stlview
-make_stl=$build/tools/make_stl
-tmp=$(mktemp -d)
-status=0
-xvfb=""
-running=""
 
-cleanup() {
-  for p in $running; do kill "$p" 2>/dev/null; done
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT INT TERM
-
-ok() { echo "ok:   $1"; }
-fail() { echo "FAIL: $1"; status=1; }
-check() { # description, then a command that must succeed
-  d=$1; shift
-  if "$@"; then ok "$d"; else fail "$d"; fi
-}
-
-for f in "$probe" "$xclose" "$stlview" "$make_stl"; do
-  [ -x "$f" ] || { echo "FAIL: $f is not built"; exit 1; }
-done
-
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$tmp/display")"
-fi
-screen_w=$(xwininfo -root | awk '/Width:/ {print $2}')
-screen_h=$(xwininfo -root | awk '/Height:/ {print $2}')
+need "$probe" "$xclose" "$stlview" "$make_stl"
+need_x
 echo "screen $screen_w x $screen_h on $DISPLAY"
 
-# floor(a / 2) for a signed a, as the window is centred.
-half_down() { if [ "$1" -ge 0 ]; then echo $(($1 / 2)); else echo $(((($1) - 1) / 2)); fi; }
-
-geometry() { # window -> "x y w h"
-  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
-}
-
-# Waits up to 5 s for the window to have scale x 600 x 450, centred.
+# Waits for the window to have scale x 600 x 450, centred.
 expect_scale() { # window scale description
   w=$((600 * $2)); h=$((450 * $2))
-  want="$(half_down $((screen_w - w))) $(half_down $((screen_h - h))) $w $h"
-  for _ in $(seq 50); do
-    [ "$(geometry "$1")" = "$want" ] && { ok "$3: $want"; return 0; }
-    sleep 0.1
-  done
-  fail "$3: want x y w h = $want, have $(geometry "$1")"
-}
-
-find_window() { # pid -> the visible window "Demo" of that process
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  wait_geometry "$1" "$(half_down $((screen_w - w))) $(half_down $((screen_h - h))) $w $h" "$3"
 }
 
 other_demo_window() { # main window -> another visible "Demo" window, if any
   xdotool search --onlyvisible --name '^Demo$' 2>/dev/null | grep -vx "$1" | head -n 1
-}
-
-# Waits for a started process to end; sets rc (143 if it had to be killed).
-wait_exit() { # pid seconds
-  ( trap - EXIT INT TERM; sleep "$2"; kill "$1" 2>/dev/null ) &
-  dog=$!
-  wait "$1"
-  rc=$?
-  kill "$dog" 2>/dev/null
-  wait "$dog" 2>/dev/null
-  running=$(echo "$running" | tr ' ' '\n' | grep -vx "$1" | tr '\n' ' ')
 }
 
 start_probe() {
