@@ -8,7 +8,7 @@ run:
 	@sh cmake/deps.sh run
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target stlview make_stl
-	@[ -f build/models/sample.stl ] || { mkdir -p build/models && build/linux/tools/make_stl torus 4800 build/models/sample.stl 80; }
+	@[ -f build/models/sample.stl ] || { mkdir -p build/models && build/linux/tools/make_stl torus 4800 build/models/sample.stl 70; }
 	build/linux/viewer/stlview "$(MODEL)"
 
 test:
