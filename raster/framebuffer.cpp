@@ -1,5 +1,6 @@
 // The framebuffer and the clip test. This is the only file that knows the
 // pixel layout; everything else draws through gfx_plot or gfx_hspan.
+#include "raster/frame_store.h"
 #include "raster/raster.h"
 
 #include <string.h>
@@ -35,6 +36,10 @@ void gfx_hspan(int32_t y, int64_t xa, int64_t xb, Color color) {
     Color* row = framebuffer + (uint32_t)y * FRAME_WIDTH;
     for (int64_t x = xa; x <= xb; x++)
         row[x] = color;
+}
+
+Color* gfx_frame_store() {
+    return framebuffer;
 }
 
 const Color* gfx_pixels() {

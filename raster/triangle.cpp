@@ -2,8 +2,10 @@
 // pixels between them spanned after every pass. Work that cannot store a pixel
 // is skipped without changing what is stored: rows above the clip are jumped
 // in closed form, rows below it are never reached, and spans and x-major runs
-// are clipped before they are walked.
+// are clipped before they are walked. A triangle wholly inside the clip, as
+// most of a model's are, is stored directly with no clip work at all.
 #include "raster/edge_walker.h"
+#include "raster/frame_store.h"
 #include "raster/raster.h"
 
 #include <string.h>
@@ -33,10 +35,69 @@ static bool columns_off_clip(const ScreenPoint* p) {
     return hi < 0 || lo > FRAME_WIDTH - 1;
 }
 
+// True when all three points, and so every pixel the fill plots (they all
+// lie in the points' bounding box), pass the clip. Needs p0.y <= p1.y <= p2.y.
+static bool inside_clip(const ScreenPoint* p) {
+    const uint32_t w = FRAME_WIDTH - 1, h = FRAME_HEIGHT - 1;
+    return ((uint32_t)p[0].x <= w) & ((uint32_t)p[1].x <= w) & ((uint32_t)p[2].x <= w) &
+           ((uint32_t)p[0].y <= h) & ((uint32_t)p[2].y <= h);
+}
+
+// One row step of a walker on row row of a triangle inside the clip, storing
+// what edge_walker_step plots except the y-major arrival pixel, which the
+// span of the same pass covers.
+static inline void step_inside(EdgeWalker* w, Color* row, Color color) {
+    if (edge_walker_x_major(w)) {
+        while (w->err < 0) {
+            w->x += w->step;
+            w->err += 2 * w->dy;
+            row[w->x] = color;
+        }
+        w->x += w->step;
+        w->err += 2 * (w->dy - w->dx);
+    } else if (w->err < 0) {
+        w->err += 2 * w->dx;
+    } else {
+        w->err += 2 * (w->dx - w->dy);
+        w->x += w->step;
+    }
+    w->y += 1;
+}
+
+// The fill of a triangle inside the clip: the same passes, stored unclipped.
+// The points are copied first: a store to the pixels may alias them, and
+// reloading them after every store costs more than the copy.
+static void fill_inside(const ScreenPoint* points, Color color) {
+    ScreenPoint p0 = points[0], p1 = points[1], p2 = points[2];
+    Color* row = gfx_frame_store() + p0.y * FRAME_WIDTH;
+    row[p0.x] = color;
+    EdgeWalker long_edge, short_edge;
+    edge_walker_setup(&long_edge, p0.x, p0.y, p2.x, p2.y);
+    edge_walker_setup(&short_edge, p0.x, p0.y, p1.x, p1.y);
+    int32_t short_end = p1.y;
+    for (int32_t y = p0.y; y < p2.y; y++) {
+        if (short_edge.y == short_end) {
+            edge_walker_setup(&short_edge, p1.x, p1.y, p2.x, p2.y);
+            short_end = p2.y;
+        }
+        step_inside(&short_edge, row, color);
+        step_inside(&long_edge, row, color);
+        row += FRAME_WIDTH;
+        int32_t lo = short_edge.x < long_edge.x ? short_edge.x : long_edge.x;
+        int32_t hi = short_edge.x < long_edge.x ? long_edge.x : short_edge.x;
+        for (int32_t x = lo; x <= hi; x++)
+            row[x] = color;
+    }
+}
+
 void gfx_fill_triangle(ScreenPoint* points, Color color) {
     order_pair(&points[0], &points[1]);
     order_pair(&points[0], &points[2]);
     order_pair(&points[1], &points[2]);
+    if (inside_clip(points)) {
+        fill_inside(points, color);
+        return;
+    }
     ScreenPoint p0 = points[0], p1 = points[1], p2 = points[2];
     gfx_plot(p0.x, p0.y, color);
 

@@ -1,5 +1,6 @@
 // One frame's facets: visibility, projection and shade, and the facing values
 // that the next frame culls and shades with.
+#include <emmintrin.h>
 #include <math.h>
 
 #include "raster/raster.h"
@@ -36,13 +37,6 @@ static inline bool project_vertex(const float* v, double zoom, ScreenPoint* out)
     return true;
 }
 
-// Grey level of a facing value, truncated; -2147483648 when it is not finite
-// or does not fit.
-static inline int32_t grey_level(float facing, float max_facing) {
-    double g = trunc(((double)facing * GREY_SPAN) / (double)max_facing + GREY_BASE);
-    return fits_int32(g) ? (int32_t)g : INT32_MIN;
-}
-
 // Packs the level's low byte into blue and green and low byte OR second byte
 // into red, on its 32-bit pattern: 0..255 gives the grey 0x00gggggg.
 static inline Color grey_colour(int32_t level) {
@@ -50,25 +44,79 @@ static inline Color grey_colour(int32_t level) {
     return (g & 0xFFu) | ((g & 0xFFFFu) << 8) | ((g & 0xFFu) << 16);
 }
 
+// Projects the three vertices with the divisions done two at a time: packed
+// SSE2 arithmetic rounds each lane exactly as the scalar code does. Returns
+// false, leaving the exact decision to project_vertex, when a quotient is not
+// finite or lies so far out that its truncation or the offset might not fit.
+static inline bool project_facet_packed(const Facet* f, __m128d zoom, ScreenPoint* out) {
+    const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    const __m128d flip_y = _mm_castsi128_pd(_mm_set_epi64x((long long)0x8000000000000000ULL, 0));
+    const __m128d limit = _mm_set1_pd(2147483000.0);  // leaves room for 300 + px and 225 - py
+    __m128d in_range = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    __m128i centre = _mm_setr_epi32(SCREEN_CENTRE_X, SCREEN_CENTRE_Y, 0, 0);
+    __m128i points[3];
+    for (int k = 0; k < 3; k++) {
+        const float* v = f->vertex[k];
+        __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)v)));
+        __m128d d = _mm_sub_pd(_mm_set1_pd((double)EYE_DISTANCE), _mm_mul_pd(zoom, _mm_set1_pd((double)v[2])));
+        __m128d q = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(zoom, xy), _mm_set1_pd((double)PROJECTION_SCALE)), d);
+        in_range = _mm_and_pd(in_range, _mm_cmplt_pd(_mm_and_pd(q, abs_mask), limit));
+        // (px, -py) truncated, then (300 + px, 225 - py).
+        points[k] = _mm_add_epi32(centre, _mm_cvttpd_epi32(_mm_xor_pd(q, flip_y)));
+    }
+    if (_mm_movemask_pd(in_range) != 3)
+        return false;
+    for (int k = 0; k < 3; k++)
+        _mm_storel_epi64((__m128i*)&out[k], points[k]);
+    return true;
+}
+
+// Grey level of a facing value, truncated; -2147483648 when it is not finite
+// or does not fit.
+static inline int32_t grey_level(float facing, float max_facing) {
+    double g = ((double)facing * GREY_SPAN) / (double)max_facing + GREY_BASE;
+    // trunc(g) fits in int32 exactly when -2^31 - 1 < g < 2^31; NaN fails.
+    return g > -2147483649.0 && g < 2147483648.0 ? (int32_t)(int64_t)g : INT32_MIN;
+}
+
+// Writes the indices of the facets in [begin, end) that pass the back-face
+// and near tests to out, in order, and returns how many. No branch depends on
+// a facet: in depth order the outcome of the back-face test is a coin toss.
+static int32_t visible_facets(const Model* model, int32_t begin, int32_t end, int cull_enabled, double zoom,
+                              int32_t* out) {
+    int32_t n = 0;
+    for (int32_t i = begin; i < end; i++) {
+        const Facet* f = &model->facets[i];
+        float zsum = (float)((double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2]);
+        int facing_ok = (cull_enabled == 0) | (f->normal[2] >= 0.0f);
+        int near_ok = (double)PROJECTION_SCALE > zoom * zsum;
+        out[n] = i;
+        n += facing_ok & near_ok;
+    }
+    return n;
+}
+
+enum { DRAW_BLOCK = 256 };  // facets tested before the survivors are drawn
+
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
 // NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
 // array order, as one flat grey triangle.
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
     double z = (double)zoom;
-    for (int32_t i = 0; i < model->count; i++) {
-        const Facet* f = &model->facets[i];
-        float facing = f->normal[2];
-        if (cull_enabled && !(facing >= 0.0f))
-            continue;
-        float zsum = (float)((double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2]);
-        if (!((double)PROJECTION_SCALE > z * zsum))
-            continue;
-        ScreenPoint points[3];
-        if (!project_vertex(f->vertex[0], z, &points[0]) ||
-            !project_vertex(f->vertex[1], z, &points[1]) ||
-            !project_vertex(f->vertex[2], z, &points[2]))
-            continue;
-        gfx_fill_triangle(points, grey_colour(grey_level(facing, max_facing)));
+    __m128d zoom2 = _mm_set1_pd(z);
+    int32_t visible[DRAW_BLOCK];
+    for (int32_t begin = 0; begin < model->count; begin += DRAW_BLOCK) {
+        int32_t end = model->count - begin < DRAW_BLOCK ? model->count : begin + DRAW_BLOCK;
+        int32_t n = visible_facets(model, begin, end, cull_enabled, z, visible);
+        for (int32_t j = 0; j < n; j++) {
+            const Facet* f = &model->facets[visible[j]];
+            ScreenPoint points[3];
+            if (!project_facet_packed(f, zoom2, points) &&
+                (!project_vertex(f->vertex[0], z, &points[0]) || !project_vertex(f->vertex[1], z, &points[1]) ||
+                 !project_vertex(f->vertex[2], z, &points[2])))
+                continue;
+            gfx_fill_triangle(points, grey_colour(grey_level(f->normal[2], max_facing)));
+        }
     }
 }
 

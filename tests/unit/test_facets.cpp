@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,71 @@ TEST(FacetDraw, FacetsPaintInArrayOrder) {
     EXPECT_EQ(0x00646464u, centre(draw({bright, dim}, 1, 1, 2.0f)));
     EXPECT_EQ(0x00FFFFFFu, centre(draw({dim, bright}, 1, 1, 2.0f)));
     EXPECT_EQ(0, lit(draw({}, 1, 1, 2.0f)));
+}
+
+// The drawing rules one statement at a time, for comparison with the fast
+// draw: trunc() and explicit range checks, every facet tested in turn.
+bool literal_point(const float* v, int32_t zoom, ScreenPoint* out) {
+    double d = 300.0 - (double)zoom * v[2];
+    double px = trunc(((double)zoom * v[0]) * 600 / d);
+    double py = trunc(((double)zoom * v[1]) * 600 / d);
+    double sx = 300 + px, sy = 225 - py;
+    if (!(sx >= -2147483648.0 && sx <= 2147483647.0 && sy >= -2147483648.0 && sy <= 2147483647.0))
+        return false;
+    *out = {(int32_t)sx, (int32_t)sy};
+    return true;
+}
+
+void literal_draw(const std::vector<Facet>& facets, int cull, int32_t zoom, float max_facing) {
+    for (const Facet& f : facets) {
+        if (cull && !(f.normal[2] >= 0.0f))
+            continue;
+        float zsum = (float)((double)f.vertex[0][2] + f.vertex[1][2] + f.vertex[2][2]);
+        if (!(600.0 > (double)zoom * zsum))
+            continue;
+        ScreenPoint p[3];
+        if (!literal_point(f.vertex[0], zoom, &p[0]) || !literal_point(f.vertex[1], zoom, &p[1]) ||
+            !literal_point(f.vertex[2], zoom, &p[2]))
+            continue;
+        double g = trunc(((double)f.normal[2] * 155.0) / (double)max_facing + 100.0);
+        int32_t level = g >= -2147483648.0 && g <= 2147483647.0 ? (int32_t)g : INT32_MIN;
+        uint32_t u = (uint32_t)level;
+        gfx_fill_triangle(p, (u & 0xFFu) | ((u & 0xFFFFu) << 8) | ((u & 0xFFu) << 16));
+    }
+}
+
+// Random models, mostly on screen, with points near the eye plane, near and
+// beyond the 32-bit limits, not finite, and facing values of every sign:
+// the fast draw stores exactly the literal draw's pixels.
+TEST(FacetDraw, MatchesTheLiteralDrawOnRandomModels) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float odd[] = {NaN, INF, -INF, 0.0f, -0.0f, 300.0f, 299.99f, 1e9f, -1e9f, 1.0737e9f, 1e38f};
+    auto coord = [&](float scale) {
+        return rng() % 50 == 0 ? odd[rng() % (sizeof odd / sizeof odd[0])] : scale * unit(rng);
+    };
+    for (int model = 0; model < 60; model++) {
+        std::vector<Facet> facets(400);
+        float scale = model % 3 == 0 ? 20.0f : model % 3 == 1 ? 150.0f : 2000.0f;
+        for (Facet& f : facets) {
+            float cx = scale * unit(rng), cy = scale * unit(rng), cz = scale * unit(rng);
+            for (int k = 0; k < 3; k++) {
+                f.vertex[k][0] = cx + coord(scale / 10);
+                f.vertex[k][1] = cy + coord(scale / 10);
+                f.vertex[k][2] = cz + coord(scale / 10);
+            }
+            f.normal[0] = f.normal[1] = 0.0f;
+            f.normal[2] = coord(4.0f);
+        }
+        int cull = model & 1;
+        int32_t zoom = (int32_t)(rng() % 6) - 2;
+        float max_facing = model % 7 == 0 ? 0.0f : 3.0f;
+        std::vector<Color> got = draw(facets, cull, zoom, max_facing);
+        gfx_clear();
+        literal_draw(facets, cull, zoom, max_facing);
+        std::vector<Color> want = frame();
+        ASSERT_TRUE(got == want) << "model " << model << ": " << lit(got) << " pixels lit, want " << lit(want);
+    }
 }
 
 struct FacingCase {

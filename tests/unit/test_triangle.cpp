@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -411,6 +412,7 @@ enum Kind {
     kShallow,      // wide and only a few rows high: long x-major runs
     kLarge,        // partly on screen, thousands of pixels beyond it
     kOffScreen,    // wholly off one side of the frame
+    kInside,       // wholly inside the frame, up to tens of pixels, touching its borders
     kKinds
 };
 
@@ -467,6 +469,15 @@ Tri random_triangle(std::mt19937_64& rng, Kind kind) {
         for (auto& p : t.p)
             p = {in(-3000, 3600), in(-3000, 3450)};
         break;
+    case kInside: {
+        // Clamped to the frame, so points on its first and last rows and
+        // columns come up often.
+        int32_t cx = in(-10, 609), cy = in(-10, 459), r = in(0, 1) ? 3 : 40;
+        for (auto& p : t.p)
+            p = {std::min(std::max(cx + in(-r, r), 0), FRAME_WIDTH - 1),
+                 std::min(std::max(cy + in(-r, r), 0), FRAME_HEIGHT - 1)};
+        break;
+    }
     default: {
         // Beyond one side by up to a few thousand pixels, up to 1000 across.
         int32_t side = in(0, 3), x0 = in(-3000, 3600), y0 = in(-3000, 3450);
@@ -487,7 +498,7 @@ Tri random_triangle(std::mt19937_64& rng, Kind kind) {
 
 TEST(TriangleOracle32, RandomTrianglesOfEveryKind) {
     std::mt19937_64 rng(1729);
-    const int counts[kKinds] = {6000, 2000, 1000, 1500, 1000, 800, 60, 300};
+    const int counts[kKinds] = {6000, 2000, 1000, 1500, 1000, 800, 60, 300, 6000};
     for (int k = 0; k < kKinds; k++)
         for (int n = 0; n < counts[k]; n++) {
             Tri t = random_triangle(rng, (Kind)k);
