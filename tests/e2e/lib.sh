@@ -161,6 +161,19 @@ press() { # xdotool-key stlsnap-key description
   wait_picture "$win" "$tmp/want.png" 10 "after $3 the window equals stlsnap --keys $key_script"
 }
 
+# Zoom and culling keys through the window, each compared with stlsnap at rest;
+# they end back in the opening state.
+keys_at_rest() {
+  press KP_Add kp+ "keypad +"
+  press KP_Subtract kp- "keypad -"
+  press KP_Subtract kp- "keypad - to zoom 0"
+  press KP_Subtract kp- "keypad - to zoom -1"
+  press Return enter "Enter (culling off)"
+  press Return enter "Enter (culling on)"
+  press KP_Add kp+ "keypad + to zoom 0"
+  press KP_Add kp+ "keypad + to zoom 1"
+}
+
 # Drift and spin on a model heavy enough that a drift stays on the screen for
 # a second or so: Left and Up move it left and down, Space stops it; X spins
 # it and a second X stops it.

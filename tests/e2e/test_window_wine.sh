@@ -34,14 +34,7 @@ snap --frames 3 "$L" "$tmp/rest.png"
 wait_picture "$win" "$tmp/rest.png" 20 "the window shows stlsnap's frame, pixel for pixel"
 
 echo "== keys at rest"
-press KP_Add kp+ "keypad +"
-press KP_Subtract kp- "keypad -"
-press KP_Subtract kp- "keypad - to zoom 0"
-press KP_Subtract kp- "keypad - to zoom -1"
-press Return enter "Enter (culling off)"
-press Return enter "Enter (culling on)"
-press KP_Add kp+ "keypad + to zoom 0"
-press KP_Add kp+ "keypad + to zoom 1"
+keys_at_rest
 
 echo "== the system menu's zoom"
 # Wine appends its own item after ours, so Zoom 2 x 2 is two up from the end.
