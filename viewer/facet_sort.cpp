@@ -9,23 +9,33 @@
 //   (V) and those with key < v (S) in array order; the deque starts with the
 //   first run of V, and each following S rotates it left by one (if it is not
 //   empty) and then appends the run of V after that S.
-// The ranking is an LSD radix sort of a 32-bit monotone code of each key, with
-// exact double comparisons only among records whose codes are equal. The
-// deque is kept as a cyclic list with a head index: an append inserts just
+// The ranking sorts a 32-bit monotone code of each key, with exact double
+// comparisons only among records whose codes are equal. The codes map the
+// last sort's key range (with a margin) linearly, so they are made in the same
+// pass that reads the records; when the keys leave that range, or fill only a
+// small part of it, they are made again over their own range. A too-narrow
+// range only clamps, which the exact settling then sorts out. The codes are
+// sorted by one counting pass on their top bits, about one bucket a record:
+// after the frame before, records move a short way, so the pass writes almost
+// in step and stays in cache. One insertion pass then orders each bucket
+// (large buckets, of clamped codes, are merge sorted first). Entries carry
+// their position under the code, so equal codes stay in array order.
+//
+// The deque is kept as a cyclic list with a head index: an append inserts just
 // before the head and a rotation moves the head, so a group comes down to a
 // list of insertion indices, which are placed at the end in one pass.
 //
 // Records then move in one pass up the array, with a ring holding those
-// already overwritten whose new place is further on.
+// already overwritten whose new place is further on; the ring is as long as
+// the farthest move back, which stays short once a spin runs.
 //
-// Scratch: module-wide buffers sized for the largest model sorted so far,
-// grown on the first call (and when a larger model comes), never freed. The
-// ring grows, by doubling up to the model size, only when records move
-// farther back than it holds: in the first frames of a spin, then no more. So
-// a frame in steady state allocates nothing, and the buffers take about 80
-// bytes per facet besides the ring. If they cannot be had, the exchange
-// procedure itself runs (the same result, slowly); without a ring, records
-// follow the cycles of the permutation instead.
+// Scratch: module-wide buffers sized on the first sort of a model larger
+// than any before, never freed; nothing is allocated per frame. About 88
+// bytes a record: 8 for the keys, 16 for the codes and their other side, 4
+// for the buckets, 12 for the groups and ranks, and an arena of 48 that holds
+// the settling buffers and later the ring (which so can hold every record).
+// If the buffers cannot be had, the exchange procedure itself runs (the same
+// result, slowly).
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,9 +53,8 @@ struct SortScratch {
     int32_t capacity;         // records the buffers hold
     double* keys;             // key of the record at each position
     uint64_t* ranking;        // code << 32 | position of each non-NaN record, in key order
-    uint64_t* radix_buffer;   // the other half of each radix pass
-    SortEntry* entries;       // one run of equal codes being sorted exactly
-    SortEntry* merge_buffer;  // merge sort of a long run
+    uint64_t* radix_buffer;   // the other side of the bucket pass
+    int32_t* bucket_start;    // first index of each bucket of the top code bits
     int32_t* group_first;     // first rank of each group of equal keys (two or more)
     int32_t* group_size;
     int32_t* before;          // per rank in a group: its group's first rank, then the
@@ -55,16 +64,21 @@ struct SortScratch {
     uint64_t* rank_bits;      // ranks already passed in the counting pass
     int32_t* block_count;     // ranks passed per block of BLOCK_BITS
     int32_t* block_tree;      // the same as a Fenwick tree, when bands are long
+    char* arena;              // capacity + 1 records: the settling buffers below, then the ring
+    SortEntry* entries;       // one run of equal codes being sorted exactly
+    SortEntry* merge_buffer;  // merge sort of a long run
     int32_t* group_index;     // insertion index of each member of a group
     int32_t* group_order;     // the group's cyclic list, as member numbers
     int32_t* group_tree;      // free slots of that list (Fenwick), then member positions
     Facet* ring;              // records already overwritten while the ranking is applied
-    int32_t ring_capacity;    // records the ring holds
+    int has_range;            // the last sort's finite key range, for this one's codes
+    double last_min;
+    double last_max;
 };
 
 static SortScratch scratch;
 
-// What one pass over the keys finds.
+// What one pass over the records finds.
 struct KeyScan {
     int32_t ranked;  // records with a non-NaN key
     double min;      // least and greatest finite key
@@ -72,11 +86,19 @@ struct KeyScan {
     int in_order;    // the non-NaN keys are already non-decreasing
 };
 
+// The linear map of keys to 32-bit codes: code = (key - low) * scale, clamped.
+struct CodeRange {
+    double low;
+    double scale;
+    int shift;  // code >> shift is the bucket
+};
+
 enum {
     INSERTION_LIMIT = 24,  // runs up to this long are insertion sorted
     SMALL_GROUP = 64,      // groups up to this size are placed by moving entries
-    DIGIT_BITS = 11,       // three radix passes over the 32-bit code
-    DIGITS = 1 << DIGIT_BITS,
+    BUCKET_SHARE = 0,      // one bucket per 2^BUCKET_SHARE records or so
+    MIN_BUCKET_BITS = 4,
+    MAX_BUCKET_BITS = 22,
 };
 
 static double facet_key(const Facet* f) {
@@ -96,6 +118,15 @@ static void exchange_sort(Facet* facets, int32_t count) {
     }
 }
 
+// Bits of the code that pick a bucket, for a model of count records.
+static int bucket_bits(int32_t count) {
+    int bits = 0;
+    while (bits < 31 && ((int64_t)1 << (bits + 1)) <= count)
+        bits++;
+    bits -= BUCKET_SHARE;
+    return bits < MIN_BUCKET_BITS ? MIN_BUCKET_BITS : bits > MAX_BUCKET_BITS ? MAX_BUCKET_BITS : bits;
+}
+
 // malloc of count items of size bytes, or NULL when the size cannot be represented.
 static void* alloc_items(size_t count, size_t size) {
     if (count > (size_t)-1 / size)
@@ -104,13 +135,22 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    void* blocks[] = {scratch.keys, scratch.ranking, scratch.radix_buffer, scratch.entries,
-                      scratch.merge_buffer, scratch.group_first, scratch.group_size, scratch.before,
-                      scratch.member_bits, scratch.rank_of, scratch.rank_bits, scratch.block_count, scratch.block_tree,
-                      scratch.group_index, scratch.group_order, scratch.group_tree, scratch.ring};
+    void* blocks[] = {scratch.keys, scratch.ranking, scratch.radix_buffer, scratch.bucket_start,
+                      scratch.group_first, scratch.group_size, scratch.before, scratch.member_bits,
+                      scratch.rank_of, scratch.rank_bits, scratch.block_count, scratch.block_tree, scratch.arena};
     for (void* b : blocks)
         free(b);
     scratch = SortScratch{};
+}
+
+// Carves the settling buffers out of the arena: 44 bytes a record of its 48.
+static void arena_carve(size_t n) {
+    scratch.entries = (SortEntry*)scratch.arena;
+    scratch.merge_buffer = scratch.entries + n;
+    scratch.group_index = (int32_t*)(scratch.merge_buffer + n);
+    scratch.group_order = scratch.group_index + n;
+    scratch.group_tree = scratch.group_order + n;  // n + 1 of them
+    scratch.ring = (Facet*)scratch.arena;
 }
 
 // Makes the buffers hold count records; returns 0 if they cannot.
@@ -123,8 +163,7 @@ static int scratch_reserve(int32_t count) {
     scratch.keys = (double*)alloc_items(n, sizeof(double));
     scratch.ranking = (uint64_t*)alloc_items(n, sizeof(uint64_t));
     scratch.radix_buffer = (uint64_t*)alloc_items(n, sizeof(uint64_t));
-    scratch.entries = (SortEntry*)alloc_items(n, sizeof(SortEntry));
-    scratch.merge_buffer = (SortEntry*)alloc_items(n, sizeof(SortEntry));
+    scratch.bucket_start = (int32_t*)alloc_items(((size_t)1 << bucket_bits(count)) + 1, sizeof(int32_t));
     scratch.group_first = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
     scratch.group_size = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
     scratch.before = (int32_t*)alloc_items(n, sizeof(int32_t));
@@ -133,96 +172,164 @@ static int scratch_reserve(int32_t count) {
     scratch.rank_bits = (uint64_t*)alloc_items(words, sizeof(uint64_t));
     scratch.block_count = (int32_t*)alloc_items(words, sizeof(int32_t));
     scratch.block_tree = (int32_t*)alloc_items(words, sizeof(int32_t));
-    scratch.group_index = (int32_t*)alloc_items(n, sizeof(int32_t));
-    scratch.group_order = (int32_t*)alloc_items(n, sizeof(int32_t));
-    scratch.group_tree = (int32_t*)alloc_items(n + 1, sizeof(int32_t));
-    if (!scratch.keys || !scratch.ranking || !scratch.radix_buffer || !scratch.entries ||
-        !scratch.merge_buffer || !scratch.group_first || !scratch.group_size || !scratch.before ||
-        !scratch.member_bits || !scratch.rank_of || !scratch.rank_bits || !scratch.block_count || !scratch.block_tree ||
-        !scratch.group_index || !scratch.group_order || !scratch.group_tree) {
+    scratch.arena = (char*)alloc_items(n + 1, sizeof(Facet));
+    if (!scratch.keys || !scratch.ranking || !scratch.radix_buffer || !scratch.bucket_start ||
+        !scratch.group_first || !scratch.group_size || !scratch.before || !scratch.member_bits ||
+        !scratch.rank_of || !scratch.rank_bits || !scratch.block_count || !scratch.block_tree || !scratch.arena) {
         scratch_release();
         return 0;
     }
+    arena_carve(n);
     scratch.capacity = count;
     return 1;
 }
 
-// Fills the keys and notes their range and whether they are in order already.
-static void scan_keys(const Facet* facets, int32_t count, KeyScan* scan) {
+// The codes' range: the last sort's keys with a margin, or (without one) the
+// whole float range. Any range is correct, since codes only group keys.
+static void guess_range(int32_t count, CodeRange* range) {
+    double low = -1e39, high = 1e39;
+    if (scratch.has_range) {
+        double margin = (scratch.last_max - scratch.last_min) / 16;
+        low = scratch.last_min - margin;
+        high = scratch.last_max + margin;
+    }
+    range->low = low;
+    range->scale = high > low ? 4294967295.0 / (high - low) : 0.0;
+    range->shift = 32 - bucket_bits(count);
+}
+
+// A 32-bit code that never decreases as the key grows: -inf 0, finite keys
+// by their place in the range (clamped), +inf the top. Equal keys get equal codes.
+static inline uint32_t key_code(double k, const CodeRange* range) {
+    if (k == INFINITY)
+        return 0xFFFFFFFFu;
+    double t = (k - range->low) * range->scale;
+    if (!(t > 0.0))  // -inf, below the range, or 0 * inf
+        return 0;
+    return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
+}
+
+// One pass over the records: their keys, the codes of the non-NaN ones in
+// array order, the bucket counts, the finite range and whether the keys are
+// in order already.
+static void read_keys(const Facet* facets, int32_t count, const CodeRange* range, KeyScan* scan) {
     *scan = KeyScan{0, INFINITY, -INFINITY, 1};
+    int32_t* counts = scratch.bucket_start;
+    memset(counts, 0, ((size_t)1 << (32 - range->shift)) * sizeof(int32_t));
+    uint64_t* out = scratch.ranking;
     double last = -INFINITY;
     for (int32_t p = 0; p < count; p++) {
         double k = facet_key(&facets[p]);
         scratch.keys[p] = k;
         if (isnan(k))
             continue;
-        scan->ranked++;
-        if (k < last)
-            scan->in_order = 0;
+        uint32_t code = key_code(k, range);
+        *out++ = (uint64_t)code << 32 | (uint32_t)p;
+        counts[code >> range->shift]++;
+        scan->in_order &= !(k < last);
         last = k;
         if (isinf(k))
             continue;
-        if (k < scan->min)
-            scan->min = k;
-        if (k > scan->max)
-            scan->max = k;
+        scan->min = k < scan->min ? k : scan->min;
+        scan->max = k > scan->max ? k : scan->max;
     }
+    scan->ranked = (int32_t)(out - scratch.ranking);
 }
 
-// A 32-bit code that never decreases as the key grows: -inf 0, finite keys
-// by their place in the range, +inf the top. Equal keys get equal codes.
-static inline uint32_t key_code(double k, double min, double scale) {
-    if (k == -INFINITY)
-        return 0;
-    if (k == INFINITY)
-        return 0xFFFFFFFFu;
-    double t = (k - min) * scale;
-    return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
+// Whether the guessed range served: it holds the keys and is not much wider
+// than they are (else most keys would share few buckets).
+static int range_served(const CodeRange* range, const KeyScan* scan) {
+    if (!(scan->max > scan->min))
+        return 1;
+    double low_code = (scan->min - range->low) * range->scale;
+    double high_code = (scan->max - range->low) * range->scale;
+    return low_code >= 0.0 && high_code <= 4294967295.0 && high_code - low_code >= 4294967295.0 / 4;
 }
 
-// Codes of the non-NaN records in array order, and the digit counts of all
-// three passes.
-static void make_codes(int32_t count, const KeyScan* scan, int32_t (*counts)[DIGITS]) {
-    double scale = scan->max > scan->min ? 4294967295.0 / (scan->max - scan->min) : 0.0;
-    memset(counts, 0, 3 * sizeof *counts);
+// Codes and bucket counts again, from the keys, over their own range.
+static void recode(int32_t count, const KeyScan* scan, CodeRange* range) {
+    range->low = scan->min;
+    range->scale = scan->max > scan->min ? 4294967295.0 / (scan->max - scan->min) : 0.0;
+    int32_t* counts = scratch.bucket_start;
+    memset(counts, 0, ((size_t)1 << (32 - range->shift)) * sizeof(int32_t));
     uint64_t* out = scratch.ranking;
     for (int32_t p = 0; p < count; p++) {
         double k = scratch.keys[p];
         if (isnan(k))
             continue;
-        uint32_t code = key_code(k, scan->min, scale);
+        uint32_t code = key_code(k, range);
         *out++ = (uint64_t)code << 32 | (uint32_t)p;
-        counts[0][code & (DIGITS - 1)]++;
-        counts[1][(code >> DIGIT_BITS) & (DIGITS - 1)]++;
-        counts[2][code >> (2 * DIGIT_BITS)]++;
+        counts[code >> range->shift]++;
     }
 }
 
-// Stable LSD radix sort by code; positions stay in array order among equal
-// codes. A pass whose digit is the same everywhere is skipped.
-static void radix_sort_codes(int32_t ranked, int32_t (*counts)[DIGITS]) {
-    uint64_t* from = scratch.ranking;
-    uint64_t* to = scratch.radix_buffer;
-    for (int pass = 0; pass < 3; pass++) {
-        int32_t* c = counts[pass];
-        int32_t sum = 0, used = 0;
-        for (int32_t d = 0; d < DIGITS; d++) {
-            int32_t n = c[d];
-            c[d] = sum;
-            sum += n;
-            used += n > 0;
+// Ascending; the entries are distinct (each holds its position).
+static void insertion_sort_codes(uint64_t* a, int32_t len) {
+    for (int32_t i = 1; i < len; i++) {
+        uint64_t x = a[i];
+        int32_t j = i;
+        for (; j > 0 && a[j - 1] > x; j--)
+            a[j] = a[j - 1];
+        a[j] = x;
+    }
+}
+
+// Ascending, O(len log len), with tmp as long as a: runs of INSERTION_LIMIT,
+// then merges.
+static void merge_sort_codes(uint64_t* a, uint64_t* tmp, int32_t len) {
+    for (int32_t lo = 0; lo < len; lo += INSERTION_LIMIT)
+        insertion_sort_codes(a + lo, len - lo < INSERTION_LIMIT ? len - lo : INSERTION_LIMIT);
+    uint64_t* from = a;
+    uint64_t* to = tmp;
+    for (int32_t width = INSERTION_LIMIT; width < len; width = width > len / 2 ? len : width * 2) {
+        for (int32_t lo = 0; lo < len; lo += 2 * width) {
+            int32_t mid = len - lo < width ? len : lo + width;
+            int32_t hi = len - mid < width ? len : mid + width;
+            int32_t i = lo, j = mid, o = lo;
+            while (i < mid && j < hi)
+                to[o++] = from[j] < from[i] ? from[j++] : from[i++];
+            while (i < mid)
+                to[o++] = from[i++];
+            while (j < hi)
+                to[o++] = from[j++];
         }
-        if (used <= 1)
-            continue;
-        int shift = 32 + pass * DIGIT_BITS;
-        for (int32_t i = 0; i < ranked; i++)
-            to[c[(from[i] >> shift) & (DIGITS - 1)]++] = from[i];
         uint64_t* t = from;
         from = to;
         to = t;
     }
-    if (from != scratch.ranking)
-        memcpy(scratch.ranking, from, (size_t)ranked * sizeof(uint64_t));
+    if (from != a)
+        memcpy(a, from, (size_t)len * sizeof(uint64_t));
+}
+
+// Sorts the entries by code, positions in array order among equal codes: a
+// counting pass on the top bits (its writes advance almost in step when the
+// array is nearly in order, as the frame before leaves it), then each bucket
+// by itself.
+static void sort_codes(int32_t ranked, const CodeRange* range) {
+    int32_t buckets = (int32_t)1 << (32 - range->shift);
+    int32_t* start = scratch.bucket_start;
+    int32_t sum = 0;
+    for (int32_t b = 0; b < buckets; b++) {
+        int32_t n = start[b];
+        start[b] = sum;
+        sum += n;
+    }
+    start[buckets] = sum;
+    const uint64_t* from = scratch.ranking;
+    uint64_t* to = scratch.radix_buffer;
+    for (int32_t i = 0; i < ranked; i++)
+        to[start[from[i] >> (32 + range->shift)]++] = from[i];
+    scratch.radix_buffer = scratch.ranking;
+    scratch.ranking = to;
+    // The counts have become the ends of the buckets.
+    for (int32_t b = 0, lo = 0; b < buckets; b++) {
+        int32_t hi = start[b];
+        if (hi - lo > 4 * INSERTION_LIMIT)
+            merge_sort_codes(to + lo, scratch.radix_buffer, hi - lo);
+        lo = hi;
+    }
+    // Entries only cross others of their own bucket, now all short.
+    insertion_sort_codes(to, ranked);
 }
 
 // Stable by key: equal keys keep their order.
@@ -313,14 +420,13 @@ static int32_t settle_equal_codes(int32_t ranked) {
     const uint64_t* ranking = scratch.ranking;
     memset(scratch.member_bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
     int32_t groups = 0;
-    for (int32_t r = 0; r < ranked;) {
-        uint64_t code = ranking[r] >> 32;
-        int32_t end = r + 1;
-        while (end < ranked && ranking[end] >> 32 == code)
-            end++;
-        if (end - r > 1)
-            groups = settle_run(r, end - r, groups);
-        r = end;
+    for (int32_t r = 1; r < ranked; r++) {
+        if ((ranking[r] ^ ranking[r - 1]) >> 32)
+            continue;  // the common case: a code of its own
+        int32_t first = r - 1;
+        while (r + 1 < ranked && !((ranking[r + 1] ^ ranking[first]) >> 32))
+            r++;
+        groups = settle_run(first, r + 1 - first, groups);
     }
     return groups;
 }
@@ -491,28 +597,12 @@ static void order_group(int32_t first, int32_t size) {
         ranking[i] = held[scratch.group_order[(head + i) % size]];
 }
 
-// Makes the ring hold records records; returns 0 if it cannot.
-static int ring_reserve(int32_t records, int32_t count) {
-    if (records <= scratch.ring_capacity)
-        return 1;
-    int64_t want = 2 * (int64_t)scratch.ring_capacity;
-    if (want < records)
-        want = records;
-    if (want > count)
-        want = count;
-    free(scratch.ring);
-    scratch.ring = (Facet*)alloc_items((size_t)want, sizeof(Facet));
-    scratch.ring_capacity = scratch.ring ? (int32_t)want : 0;
-    return scratch.ring != NULL;
-}
-
 // Moves the records in one pass up the array. Each is saved in the ring just
-// before its place is written, so a source behind the pass (no farther back
-// than the ring is long) is read from the ring, one ahead from the array.
-// Branch-free: the sources' directions follow no pattern.
-static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source) {
+// before its place is written, so a source behind the pass (at most length - 1
+// back) is read from the ring, one ahead from the array. Branch-free: the
+// sources' directions follow no pattern. The shortest ring keeps it in cache.
+static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, int32_t length) {
     Facet* ring = scratch.ring;
-    int32_t length = scratch.ring_capacity;
     for (int32_t p = 0, slot = 0; p < count; p++, slot = slot + 1 == length ? 0 : slot + 1) {
         if (p + 16 < count) {
             const char* ahead = (const char*)&facets[source[p + 16]];
@@ -528,30 +618,9 @@ static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source) {
     }
 }
 
-// Moves the records along the cycles of the permutation, each once, with no
-// other memory.
-static void apply_by_cycles(Facet* facets, int32_t count, int32_t* source) {
-    for (int32_t p = 0; p < count; p++) {
-        if (source[p] == p)
-            continue;
-        Facet held = facets[p];
-        int32_t to = p;
-        for (;;) {
-            int32_t from = source[to];
-            source[to] = to;
-            if (from == p) {
-                facets[to] = held;
-                break;
-            }
-            facets[to] = facets[from];
-            to = from;
-        }
-    }
-}
-
 // Moves each record to its place: the ranking fills the non-NaN positions in
-// order. After a sort the frame before, records move a short way, and one pass
-// with a short ring does it.
+// order. The ring holds the whole model if need be; after a sort the frame
+// before, records move a short way and the ring used is short.
 static void apply_ranking(Facet* facets, int32_t count) {
     int32_t* source = scratch.rank_of;
     int32_t r = 0, back = 0;
@@ -560,10 +629,24 @@ static void apply_ranking(Facet* facets, int32_t count) {
         source[p] = s;
         back = p - s > back ? p - s : back;
     }
-    if (ring_reserve(back + 1, count))
-        apply_in_pass(facets, count, source);
-    else
-        apply_by_cycles(facets, count, source);
+    apply_in_pass(facets, count, source, back + 1);
+}
+
+// Codes over a range guessed from the last sort, or over the keys' own range
+// when the guess did not serve. Returns 0 when the keys are in order already.
+static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
+    CodeRange range;
+    guess_range(count, &range);
+    read_keys(facets, count, &range, scan);
+    scratch.has_range = scan->max >= scan->min;
+    scratch.last_min = scan->min;
+    scratch.last_max = scan->max;
+    if (scan->in_order)
+        return 0;
+    if (!range_served(&range, scan))
+        recode(count, scan, &range);
+    sort_codes(scan->ranked, &range);
+    return 1;
 }
 
 void viewer_sort_facets(Model* model) {
@@ -575,12 +658,8 @@ void viewer_sort_facets(Model* model) {
         return;
     }
     KeyScan scan;
-    scan_keys(model->facets, count, &scan);
-    if (scan.in_order)
+    if (!rank_by_code(model->facets, count, &scan))
         return;
-    int32_t counts[3][DIGITS];
-    make_codes(count, &scan, counts);
-    radix_sort_codes(scan.ranked, counts);
     int32_t groups = settle_equal_codes(scan.ranked);
     if (groups > 0) {
         int32_t members = 0;

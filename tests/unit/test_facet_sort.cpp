@@ -172,6 +172,32 @@ TEST(FacetSort, ModelsOfChangingSizeShareTheScratch) {
     }
 }
 
+// Each sort codes its keys over the range the sort before saw. Keys that
+// leave that range, shrink far inside it, or sit at one value must still sort
+// exactly: the range only guides the buckets.
+TEST(FacetSort, KeyRangesChangingBetweenSortsMatchTheExchangeProcedure) {
+    struct Step {
+        const char* what;
+        float scale;
+        float shift;
+    };
+    const Step steps[] = {
+        {"start", 1.0f, 0.0f},         {"same range", 1.0f, 0.5f},   {"far above", 1.0f, 1e6f},
+        {"far below", 1.0f, -1e6f},    {"squeezed", 1e-6f, 0.0f},    {"widened", 1e6f, 0.0f},
+        {"one value", 0.0f, 3.0f},     {"back again", 1.0f, 0.0f},   {"slightly wider", 1.2f, 0.1f},
+    };
+    std::mt19937 rng(4242);
+    std::vector<float> base;
+    for (int32_t i = 0; i < 2000; i++)
+        base.push_back((float)(rng() % 100000) / 100.0f - 500.0f);
+    for (const Step& s : steps) {
+        std::vector<Facet> facets;
+        for (int32_t i = 0; i < (int32_t)base.size(); i++)
+            facets.push_back(tagged(i, base[i] * s.scale + s.shift, i % 5 == 0 ? INF : 0.0f));
+        expect_same_as_exchange(facets, s.what);
+    }
+}
+
 int32_t groups_of_two_or_more(const Model& m) {
     std::vector<double> keys;
     for (int32_t i = 0; i < m.count; i++) {
