@@ -224,13 +224,23 @@ void literal_motion(std::vector<Facet>* facets, const ViewerState& s) {
 
 std::vector<Facet> random_facets(std::mt19937* rng, int count) {
     std::uniform_real_distribution<float> coord(-300.0f, 300.0f);
+    // Now and then a value whose bits a careless pass would change: NaN with
+    // a payload, a signalling NaN, infinities and both zeros.
+    uint32_t odd_bits[] = {0x7FC00123u, 0xFFC00000u, 0x7F800001u, 0x7F800000u, 0xFF800000u, 0x80000000u, 0u};
+    auto value = [&]() {
+        if ((*rng)() % 25 != 0)
+            return coord(*rng);
+        float v;
+        memcpy(&v, &odd_bits[(*rng)() % 7], sizeof v);
+        return v;
+    };
     std::vector<Facet> facets(count);
     for (Facet& f : facets) {
         for (float& n : f.normal)
-            n = coord(*rng);
+            n = value();
         for (auto& v : f.vertex)
             for (float& c : v)
-                c = coord(*rng);
+                c = value();
     }
     return facets;
 }
