@@ -38,6 +38,16 @@ inline bool edge_walker_x_major(const EdgeWalker* w) {
     return w->dx > w->dy;
 }
 
+// The y-major part of a row step: x moves when the error says so.
+inline void edge_walker_y_major_column(EdgeWalker* w) {
+    if (w->err < 0) {
+        w->err += 2 * w->dx;
+    } else {
+        w->err += 2 * (w->dx - w->dy);
+        w->x += w->step;
+    }
+}
+
 // Moves the walker down one row, plotting as the rules say: an x-major edge
 // plots the run on the row it leaves, a y-major edge the pixel it arrives at.
 // Needs dy > 0: a flat x-major edge would never leave its row.
@@ -52,12 +62,7 @@ inline void edge_walker_step(EdgeWalker* w, Color color) {
         w->y += 1;
         w->err += 2 * (w->dy - w->dx);
     } else {
-        if (w->err < 0) {
-            w->err += 2 * w->dx;
-        } else {
-            w->err += 2 * (w->dx - w->dy);
-            w->x += w->step;
-        }
+        edge_walker_y_major_column(w);
         w->y += 1;
         gfx_plot(w->x, w->y, color);
     }
@@ -139,12 +144,7 @@ inline void edge_walker_step_spanned(EdgeWalker* w, Color color) {
         w->y += 1;
         w->err += 2 * (w->dy - w->dx);
     } else {
-        if (w->err < 0) {
-            w->err += 2 * w->dx;
-        } else {
-            w->err += 2 * (w->dx - w->dy);
-            w->x += w->step;
-        }
+        edge_walker_y_major_column(w);
         w->y += 1;
     }
 }

@@ -55,11 +55,8 @@ static inline void step_inside(EdgeWalker* w, Color* row, Color color) {
         }
         w->x += w->step;
         w->err += 2 * (w->dy - w->dx);
-    } else if (w->err < 0) {
-        w->err += 2 * w->dx;
     } else {
-        w->err += 2 * (w->dx - w->dy);
-        w->x += w->step;
+        edge_walker_y_major_column(w);
     }
     w->y += 1;
 }
