@@ -51,8 +51,8 @@ void viewer_apply_motion(Model* model, const ViewerState* state) {
         spin_pass(model, Y, Z, state->spin_cos, state->spin_sin);
     if (state->spin_y)  // +z towards +x
         spin_pass(model, Z, X, state->spin_cos, state->spin_sin);
-    if (state->spin_z)  // +x towards +y, with the negative angle's values
-        spin_pass(model, X, Y, state->spin_cos_neg, -state->spin_sin_neg);
+    if (state->spin_z)  // +x towards +y: y' = y cos - x sin, x' = x cos + y sin of -a
+        spin_pass(model, Y, X, state->spin_cos_neg, state->spin_sin_neg);
     if (state->move_y_minus)
         move_pass(model, Y, -state->move_step);
     if (state->move_y_plus)

@@ -245,9 +245,23 @@ std::vector<Facet> random_facets(std::mt19937* rng, int count) {
     return facets;
 }
 
+// Bit for bit, except that any NaN matches any NaN: which operand's payload
+// and sign a NaN result carries is the compiler's choice of operand order,
+// and no step of the viewer looks further than "is NaN".
+static bool same_value(float a, float b) {
+    return memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b);
+}
+
+static bool same_facet(const Facet& a, const Facet& b) {
+    for (int k = 0; k < 12; k++)
+        if (!same_value((&a.normal[0])[k], (&b.normal[0])[k]))
+            return false;
+    return true;
+}
+
 std::string first_difference(const std::vector<Facet>& got, const std::vector<Facet>& want) {
     for (size_t i = 0; i < got.size(); i++) {
-        if (memcmp(&got[i], &want[i], sizeof(Facet)) == 0)
+        if (same_facet(got[i], want[i]))
             continue;
         std::ostringstream out;
         out.precision(9);
