@@ -15,11 +15,11 @@
 // pass that reads the records; when the keys leave that range, or fill only a
 // small part of it, they are made again over their own range. A too-narrow
 // range only clamps, which the exact settling then sorts out. The codes are
-// sorted by one counting pass on their top bits, about one bucket a record:
-// after the frame before, records move a short way, so the pass writes almost
-// in step and stays in cache. One insertion pass then orders each bucket
-// (large buckets, of clamped codes, are merge sorted first). Entries carry
-// their position under the code, so equal codes stay in array order.
+// sorted by stable counting passes over 8-bit digits, low first, with the
+// counts made while reading: branch-free (an insertion pass over nearly sorted
+// codes mispredicts at every step back), and few enough buckets that the
+// scattered writes stay in cache and in the TLB. Entries carry their position
+// under the code, so equal codes stay in array order.
 //
 // The deque is kept as a cyclic list with a head index: an append inserts just
 // before the head and a rotation moves the head, so a group comes down to a
@@ -30,10 +30,10 @@
 // the farthest move back, which stays short once a spin runs.
 //
 // Scratch: module-wide buffers sized on the first sort of a model larger
-// than any before, never freed; nothing is allocated per frame. About 88
-// bytes a record: 8 for the keys, 16 for the codes and their other side, 4
-// for the buckets, 12 for the groups and ranks, and an arena of 48 that holds
-// the settling buffers and later the ring (which so can hold every record).
+// than any before, never freed; nothing is allocated per frame. About 84
+// bytes a record: 8 for the keys, 16 for the codes and their other side, 12
+// for the groups and ranks, and an arena of 48 that holds the settling
+// buffers and later the ring (which so can hold every record).
 // If the buffers cannot be had, the exchange procedure itself runs (the same
 // result, slowly).
 #include <math.h>
@@ -53,8 +53,8 @@ struct SortScratch {
     int32_t capacity;         // records the buffers hold
     double* keys;             // key of the record at each position
     uint64_t* ranking;        // code << 32 | position of each non-NaN record, in key order
-    uint64_t* radix_buffer;   // the other side of the bucket pass
-    int32_t* bucket_start;    // first index of each bucket of the top code bits
+    uint64_t* radix_buffer;   // the other side of the radix passes
+    int32_t* digit_count;     // records per value of each digit of the code, digit by digit
     int32_t* group_first;     // first rank of each group of equal keys (two or more)
     int32_t* group_size;
     int32_t* before;          // per rank in a group: its group's first rank, then the
@@ -90,15 +90,14 @@ struct KeyScan {
 struct CodeRange {
     double low;
     double scale;
-    int shift;  // code >> shift is the bucket
 };
 
 enum {
     INSERTION_LIMIT = 24,  // runs up to this long are insertion sorted
     SMALL_GROUP = 64,      // groups up to this size are placed by moving entries
-    BUCKET_SHARE = 0,      // one bucket per 2^BUCKET_SHARE records or so
-    MIN_BUCKET_BITS = 4,
-    MAX_BUCKET_BITS = 22,
+    DIGIT_BITS = 8,        // the codes are sorted by four digits of 8 bits
+    DIGIT_VALUES = 1 << DIGIT_BITS,
+    DIGITS = 4,
 };
 
 static double facet_key(const Facet* f) {
@@ -118,15 +117,6 @@ static void exchange_sort(Facet* facets, int32_t count) {
     }
 }
 
-// Bits of the code that pick a bucket, for a model of count records.
-static int bucket_bits(int32_t count) {
-    int bits = 0;
-    while (bits < 31 && ((int64_t)1 << (bits + 1)) <= count)
-        bits++;
-    bits -= BUCKET_SHARE;
-    return bits < MIN_BUCKET_BITS ? MIN_BUCKET_BITS : bits > MAX_BUCKET_BITS ? MAX_BUCKET_BITS : bits;
-}
-
 // malloc of count items of size bytes, or NULL when the size cannot be represented.
 static void* alloc_items(size_t count, size_t size) {
     if (count > (size_t)-1 / size)
@@ -135,7 +125,7 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    void* blocks[] = {scratch.keys, scratch.ranking, scratch.radix_buffer, scratch.bucket_start,
+    void* blocks[] = {scratch.keys, scratch.ranking, scratch.radix_buffer, scratch.digit_count,
                       scratch.group_first, scratch.group_size, scratch.before, scratch.member_bits,
                       scratch.rank_of, scratch.rank_bits, scratch.block_count, scratch.block_tree, scratch.arena};
     for (void* b : blocks)
@@ -163,7 +153,7 @@ static int scratch_reserve(int32_t count) {
     scratch.keys = (double*)alloc_items(n, sizeof(double));
     scratch.ranking = (uint64_t*)alloc_items(n, sizeof(uint64_t));
     scratch.radix_buffer = (uint64_t*)alloc_items(n, sizeof(uint64_t));
-    scratch.bucket_start = (int32_t*)alloc_items(((size_t)1 << bucket_bits(count)) + 1, sizeof(int32_t));
+    scratch.digit_count = (int32_t*)alloc_items((size_t)DIGITS * DIGIT_VALUES, sizeof(int32_t));
     scratch.group_first = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
     scratch.group_size = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
     scratch.before = (int32_t*)alloc_items(n, sizeof(int32_t));
@@ -173,7 +163,7 @@ static int scratch_reserve(int32_t count) {
     scratch.block_count = (int32_t*)alloc_items(words, sizeof(int32_t));
     scratch.block_tree = (int32_t*)alloc_items(words, sizeof(int32_t));
     scratch.arena = (char*)alloc_items(n + 1, sizeof(Facet));
-    if (!scratch.keys || !scratch.ranking || !scratch.radix_buffer || !scratch.bucket_start ||
+    if (!scratch.keys || !scratch.ranking || !scratch.radix_buffer || !scratch.digit_count ||
         !scratch.group_first || !scratch.group_size || !scratch.before || !scratch.member_bits ||
         !scratch.rank_of || !scratch.rank_bits || !scratch.block_count || !scratch.block_tree || !scratch.arena) {
         scratch_release();
@@ -186,7 +176,7 @@ static int scratch_reserve(int32_t count) {
 
 // The codes' range: the last sort's keys with a margin, or (without one) the
 // whole float range. Any range is correct, since codes only group keys.
-static void guess_range(int32_t count, CodeRange* range) {
+static void guess_range(CodeRange* range) {
     double low = -1e39, high = 1e39;
     if (scratch.has_range) {
         double margin = (scratch.last_max - scratch.last_min) / 16;
@@ -195,7 +185,6 @@ static void guess_range(int32_t count, CodeRange* range) {
     }
     range->low = low;
     range->scale = high > low ? 4294967295.0 / (high - low) : 0.0;
-    range->shift = 32 - bucket_bits(count);
 }
 
 // A 32-bit code that never decreases as the key grows: -inf 0, finite keys
@@ -209,13 +198,19 @@ static inline uint32_t key_code(double k, const CodeRange* range) {
     return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
 }
 
+// Counts the code's value of each digit.
+static inline void count_digits(int32_t* counts, uint32_t code) {
+    for (int d = 0; d < DIGITS; d++)
+        counts[d * DIGIT_VALUES + (code >> d * DIGIT_BITS & (DIGIT_VALUES - 1))]++;
+}
+
 // One pass over the records: their keys, the codes of the non-NaN ones in
 // array order, the bucket counts, the finite range and whether the keys are
 // in order already.
 static void read_keys(const Facet* facets, int32_t count, const CodeRange* range, KeyScan* scan) {
     *scan = KeyScan{0, INFINITY, -INFINITY, 1};
-    int32_t* counts = scratch.bucket_start;
-    memset(counts, 0, ((size_t)1 << (32 - range->shift)) * sizeof(int32_t));
+    int32_t* counts = scratch.digit_count;
+    memset(counts, 0, (size_t)DIGITS * DIGIT_VALUES * sizeof(int32_t));
     uint64_t* out = scratch.ranking;
     double last = -INFINITY;
     for (int32_t p = 0; p < count; p++) {
@@ -225,7 +220,7 @@ static void read_keys(const Facet* facets, int32_t count, const CodeRange* range
             continue;
         uint32_t code = key_code(k, range);
         *out++ = (uint64_t)code << 32 | (uint32_t)p;
-        counts[code >> range->shift]++;
+        count_digits(counts, code);
         scan->in_order &= !(k < last);
         last = k;
         if (isinf(k))
@@ -250,8 +245,8 @@ static int range_served(const CodeRange* range, const KeyScan* scan) {
 static void recode(int32_t count, const KeyScan* scan, CodeRange* range) {
     range->low = scan->min;
     range->scale = scan->max > scan->min ? 4294967295.0 / (scan->max - scan->min) : 0.0;
-    int32_t* counts = scratch.bucket_start;
-    memset(counts, 0, ((size_t)1 << (32 - range->shift)) * sizeof(int32_t));
+    int32_t* counts = scratch.digit_count;
+    memset(counts, 0, (size_t)DIGITS * DIGIT_VALUES * sizeof(int32_t));
     uint64_t* out = scratch.ranking;
     for (int32_t p = 0; p < count; p++) {
         double k = scratch.keys[p];
@@ -259,77 +254,37 @@ static void recode(int32_t count, const KeyScan* scan, CodeRange* range) {
             continue;
         uint32_t code = key_code(k, range);
         *out++ = (uint64_t)code << 32 | (uint32_t)p;
-        counts[code >> range->shift]++;
+        count_digits(counts, code);
     }
 }
 
-// Ascending; the entries are distinct (each holds its position).
-static void insertion_sort_codes(uint64_t* a, int32_t len) {
-    for (int32_t i = 1; i < len; i++) {
-        uint64_t x = a[i];
-        int32_t j = i;
-        for (; j > 0 && a[j - 1] > x; j--)
-            a[j] = a[j - 1];
-        a[j] = x;
-    }
-}
-
-// Ascending, O(len log len), with tmp as long as a: runs of INSERTION_LIMIT,
-// then merges.
-static void merge_sort_codes(uint64_t* a, uint64_t* tmp, int32_t len) {
-    for (int32_t lo = 0; lo < len; lo += INSERTION_LIMIT)
-        insertion_sort_codes(a + lo, len - lo < INSERTION_LIMIT ? len - lo : INSERTION_LIMIT);
-    uint64_t* from = a;
-    uint64_t* to = tmp;
-    for (int32_t width = INSERTION_LIMIT; width < len; width = width > len / 2 ? len : width * 2) {
-        for (int32_t lo = 0; lo < len; lo += 2 * width) {
-            int32_t mid = len - lo < width ? len : lo + width;
-            int32_t hi = len - mid < width ? len : mid + width;
-            int32_t i = lo, j = mid, o = lo;
-            while (i < mid && j < hi)
-                to[o++] = from[j] < from[i] ? from[j++] : from[i++];
-            while (i < mid)
-                to[o++] = from[i++];
-            while (j < hi)
-                to[o++] = from[j++];
+// Sorts the entries by code, positions in array order among equal codes:
+// four stable counting passes, low digit first, each skipped when all codes
+// share its digit. Branch-free, unlike an insertion pass over the near-sorted
+// codes, whose exits mispredict.
+static void sort_codes(int32_t ranked) {
+    for (int d = 0; d < DIGITS; d++) {
+        int32_t* start = scratch.digit_count + d * DIGIT_VALUES;
+        int32_t sum = 0;
+        int one_value = 0;
+        for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+            int32_t n = start[v];
+            one_value |= n == ranked;
+            start[v] = sum;
+            sum += n;
         }
-        uint64_t* t = from;
-        from = to;
-        to = t;
+        if (one_value)
+            continue;
+        int shift = 32 + d * DIGIT_BITS;
+        const uint64_t* from = scratch.ranking;
+        uint64_t* to = scratch.radix_buffer;
+        for (int32_t i = 0; i < ranked; i++) {
+            uint64_t x = from[i];
+            to[start[(x >> shift) & (DIGIT_VALUES - 1)]++] = x;
+        }
+        scratch.radix_buffer = scratch.ranking;
+        scratch.ranking = to;
     }
-    if (from != a)
-        memcpy(a, from, (size_t)len * sizeof(uint64_t));
-}
-
-// Sorts the entries by code, positions in array order among equal codes: a
-// counting pass on the top bits (its writes advance almost in step when the
-// array is nearly in order, as the frame before leaves it), then each bucket
-// by itself.
-static void sort_codes(int32_t ranked, const CodeRange* range) {
-    int32_t buckets = (int32_t)1 << (32 - range->shift);
-    int32_t* start = scratch.bucket_start;
-    int32_t sum = 0;
-    for (int32_t b = 0; b < buckets; b++) {
-        int32_t n = start[b];
-        start[b] = sum;
-        sum += n;
-    }
-    start[buckets] = sum;
-    const uint64_t* from = scratch.ranking;
-    uint64_t* to = scratch.radix_buffer;
-    for (int32_t i = 0; i < ranked; i++)
-        to[start[from[i] >> (32 + range->shift)]++] = from[i];
-    scratch.radix_buffer = scratch.ranking;
-    scratch.ranking = to;
-    // The counts have become the ends of the buckets.
-    for (int32_t b = 0, lo = 0; b < buckets; b++) {
-        int32_t hi = start[b];
-        if (hi - lo > 4 * INSERTION_LIMIT)
-            merge_sort_codes(to + lo, scratch.radix_buffer, hi - lo);
-        lo = hi;
-    }
-    // Entries only cross others of their own bucket, now all short.
-    insertion_sort_codes(to, ranked);
 }
 
 // Stable by key: equal keys keep their order.
@@ -636,7 +591,7 @@ static void apply_ranking(Facet* facets, int32_t count) {
 // when the guess did not serve. Returns 0 when the keys are in order already.
 static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
     CodeRange range;
-    guess_range(count, &range);
+    guess_range(&range);
     read_keys(facets, count, &range, scan);
     scratch.has_range = scan->max >= scan->min;
     scratch.last_min = scan->min;
@@ -645,7 +600,7 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
         return 0;
     if (!range_served(&range, scan))
         recode(count, scan, &range);
-    sort_codes(scan->ranked, &range);
+    sort_codes(scan->ranked);
     return 1;
 }
 
