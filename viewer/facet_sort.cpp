@@ -432,7 +432,7 @@ static int32_t bits_in(const uint64_t* bits, int32_t lo, int32_t hi) {
 
 enum { BLOCK_BITS = 512 };  // ranks per counted block
 
-// Ranks passed in [lo, hi): whole blocks from their counts, the ends from the bits.
+// Marks in [lo, hi): whole blocks from their counts, the ends from the bits.
 static int32_t passed_in(int32_t lo, int32_t hi) {
     int32_t bl = (lo + BLOCK_BITS - 1) / BLOCK_BITS, bh = hi / BLOCK_BITS;
     if (bl >= bh)
@@ -489,6 +489,44 @@ static void count_smaller_before(int32_t count, int32_t ranked, int32_t members)
             scratch.block_count[r / BLOCK_BITS]++;
         }
     }
+}
+
+// The count of smaller keys before each member, from a pass up the ranks
+// that stops at the last group. Each rank passed is marked at its position,
+// so when the pass reaches a group's first rank g, the smaller keys before a
+// member at p are g less the marks at p and beyond, which lie no further than
+// the highest position marked: a short span when records moved a short way.
+// Returns 0 when the spans come to more than a few passes over the records
+// (many members far from their places); the counts are then incomplete.
+static int count_smaller_by_ranks(int32_t count, int32_t groups) {
+    uint64_t* bits = scratch.rank_bits;  // here by position
+    int32_t* block_count = scratch.block_count;
+    memset(bits, 0, ((size_t)count / 64 + 1) * sizeof(uint64_t));
+    memset(block_count, 0, ((size_t)count / BLOCK_BITS + 1) * sizeof(int32_t));
+    const uint64_t* ranking = scratch.ranking;
+    int64_t cost = 0, budget = 4 * (int64_t)count + 4096;
+    int32_t high = -1, r = 0;
+    for (int32_t k = 0; k < groups; k++) {
+        int32_t g = scratch.group_first[k];
+        for (; r < g; r++) {
+            int32_t p = ranked_pos(ranking[r]);
+            bits[p / 64] |= 1ull << (p % 64);
+            block_count[p / BLOCK_BITS]++;
+            high = p > high ? p : high;
+        }
+        for (int32_t m = g; m < g + scratch.group_size[k]; m++) {
+            int32_t p = ranked_pos(ranking[m]);
+            if (p > high) {
+                scratch.before[m] = g;
+                continue;
+            }
+            cost += (high - p) / BLOCK_BITS + 2;
+            if (cost > budget)
+                return 0;
+            scratch.before[m] = g - passed_in(p, high + 1);
+        }
+    }
+    return 1;
 }
 
 // Insertion index of each member into the cyclic list; returns the final head.
@@ -617,10 +655,16 @@ void viewer_sort_facets(Model* model) {
         return;
     int32_t groups = settle_equal_codes(scan.ranked);
     if (groups > 0) {
-        int32_t members = 0;
-        for (int32_t g = 0; g < groups; g++)
-            members += scratch.group_size[g];
-        count_smaller_before(count, scan.ranked, members);
+        if (!count_smaller_by_ranks(count, groups)) {
+            int32_t members = 0;
+            for (int32_t k = 0; k < groups; k++) {
+                members += scratch.group_size[k];
+                int32_t g = scratch.group_first[k];
+                for (int32_t m = g; m < g + scratch.group_size[k]; m++)
+                    scratch.before[m] = g;
+            }
+            count_smaller_before(count, scan.ranked, members);
+        }
         for (int32_t g = 0; g < groups; g++)
             order_group(scratch.group_first[g], scratch.group_size[g]);
     }

@@ -159,6 +159,23 @@ TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
     }
 }
 
+// Equal keys whose records must travel far: counting the smaller keys before
+// each of them near their places would cost too much, so the sort counts them
+// over the whole array instead. Both ways must agree with the procedure.
+TEST(FacetSort, TiesFarFromTheirPlacesMatchTheExchangeProcedure) {
+    std::mt19937 rng(2024);
+    const int32_t count = 12000;
+    std::vector<Facet> reversed, shuffled, near;
+    for (int32_t i = 0; i < count; i++) {
+        reversed.push_back(tagged(i, (float)(-(i / 7))));
+        shuffled.push_back(tagged(i, (float)(rng() % 1000)));
+        near.push_back(tagged(i, (float)(i / 2 + (i % 97 == 0 ? 3000 : 0))));
+    }
+    expect_same_as_exchange(reversed, "reversed, ties of seven");
+    expect_same_as_exchange(shuffled, "shuffled, a thousand keys");
+    expect_same_as_exchange(near, "pairs in place, a few far ahead");
+}
+
 // A sort of a small model, then of a larger one, then of a small one again:
 // the scratch grows and stays right.
 TEST(FacetSort, ModelsOfChangingSizeShareTheScratch) {
