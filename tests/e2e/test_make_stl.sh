@@ -28,8 +28,8 @@ done
 [ $? = 1 ] || fail "make_stl into a missing directory: want exit code 1"
 
 # shape, facets asked for, facets made
-for case in "cube 4800 4800" "sphere 1000 960" "torus 4800 4900" "letter 52 52" "letter 1 52"; do
-    set -- $case
+for row in "cube 4800 4800" "sphere 1000 960" "torus 4800 4900" "letter 52 52" "letter 1 52"; do
+    set -- $row
     "$make_stl" "$1" "$2" "$work/m.stl" || fail "make_stl $1 $2: exit code $?"
     size=$(wc -c <"$work/m.stl")
     [ "$size" = $((84 + 50 * $3)) ] || fail "make_stl $1 $2: $size bytes, want $((84 + 50 * $3))"
