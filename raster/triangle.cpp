@@ -55,8 +55,8 @@ struct InsideEdge {
     int32_t x_major;
 };
 
-// Starts an inside walker at (xs, ys) on the edge to (xe, ye); y is kept by
-// the caller's pass count.
+// Starts an inside walker at s on the edge to e; its row is kept by the
+// caller's pass count.
 static inline void inside_setup(InsideEdge* w, ScreenPoint s, ScreenPoint e) {
     int32_t run = e.x - s.x;
     int32_t dx = run < 0 ? -run : run;
@@ -76,9 +76,9 @@ static inline void inside_step_y_major(InsideEdge* w) {
     w->x += w->step & moves;
 }
 
-// Stores row[lo..hi], lo <= hi, in blocks of four that may overlap: the
-// same colour twice is the same pixel, and the few blocks cost fewer
-// mispredicted branches than a pixel loop on the short spans of a model.
+// Stores row[lo..hi], lo <= hi. Spans of one to three pixels, most of a
+// model's, take three stores that may overlap (the same colour twice is the
+// same pixel) instead of a loop whose exit would often be mispredicted.
 static inline void inside_fill(Color* row, int32_t lo, int32_t hi, Color color) {
     if (hi - lo < 3) {
         // One to three pixels: the ends and the middle cover them.
@@ -118,7 +118,6 @@ static inline void inside_step(InsideEdge* w, Color* row, Color color) {
     else
         inside_step_y_major(w);
 }
-
 
 // Makes passes passes with the two walkers, starting with row as the row they
 // leave, and returns the row of the last span (row itself when passes is 0).
