@@ -25,8 +25,11 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # The Wine prefix is made before any test, with DISPLAY already set, so that
-# its first server knows the screen.
-build/windows/wine-run.sh cmd /c exit >/dev/null 2>&1
+# its first server knows the screen. The server and Wine's own helper programs
+# stay up for the whole run, started outside any test: a helper started by a
+# test would hold CTest's pipe until the server ends.
+export STLVIEW_WINE_LINGER=
+build/windows/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
 
 status=0
 for preset in linux sanitize windows; do
