@@ -79,6 +79,8 @@ static inline int32_t grey_level(float facing, float max_facing) {
     return g > -2147483649.0 && g < 2147483648.0 ? (int32_t)(int64_t)g : INT32_MIN;
 }
 
+enum { DRAW_BLOCK_SIZE = 256 };  // facets tested, then projected, before any is drawn
+
 // Writes the indices of the facets in [begin, end) that pass the back-face
 // and near tests to out, in order, and returns how many. No branch depends on
 // a facet: in depth order the outcome of the back-face test is a coin toss.
@@ -96,27 +98,44 @@ static int32_t visible_facets(const Model* model, int32_t begin, int32_t end, in
     return n;
 }
 
-enum { DRAW_BLOCK = 256 };  // facets tested before the survivors are drawn
+// One block's triangles, projected and shaded, ready to fill.
+struct DrawBatch {
+    ScreenPoint points[DRAW_BLOCK_SIZE][3];
+    Color colour[DRAW_BLOCK_SIZE];
+};
+
+// Projects and shades the visible facets listed in visible, dropping those
+// with a point that cannot be filled; returns how many are left. Done apart
+// from the fill so that the divisions of many facets overlap.
+static int32_t project_facets(const Model* model, const int32_t* visible, int32_t n, double zoom, float max_facing,
+                              DrawBatch* batch) {
+    __m128d zoom2 = _mm_set1_pd(zoom);
+    int32_t kept = 0;
+    for (int32_t j = 0; j < n; j++) {
+        const Facet* f = &model->facets[visible[j]];
+        ScreenPoint* points = batch->points[kept];
+        if (!project_facet_packed(f, zoom2, points) &&
+            (!project_vertex(f->vertex[0], zoom, &points[0]) || !project_vertex(f->vertex[1], zoom, &points[1]) ||
+             !project_vertex(f->vertex[2], zoom, &points[2])))
+            continue;
+        batch->colour[kept++] = grey_colour(grey_level(f->normal[2], max_facing));
+    }
+    return kept;
+}
 
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
 // NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
 // array order, as one flat grey triangle.
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
     double z = (double)zoom;
-    __m128d zoom2 = _mm_set1_pd(z);
-    int32_t visible[DRAW_BLOCK];
-    for (int32_t begin = 0; begin < model->count; begin += DRAW_BLOCK) {
-        int32_t end = model->count - begin < DRAW_BLOCK ? model->count : begin + DRAW_BLOCK;
+    int32_t visible[DRAW_BLOCK_SIZE];
+    DrawBatch batch;
+    for (int32_t begin = 0; begin < model->count; begin += DRAW_BLOCK_SIZE) {
+        int32_t end = model->count - begin < DRAW_BLOCK_SIZE ? model->count : begin + DRAW_BLOCK_SIZE;
         int32_t n = visible_facets(model, begin, end, cull_enabled, z, visible);
-        for (int32_t j = 0; j < n; j++) {
-            const Facet* f = &model->facets[visible[j]];
-            ScreenPoint points[3];
-            if (!project_facet_packed(f, zoom2, points) &&
-                (!project_vertex(f->vertex[0], z, &points[0]) || !project_vertex(f->vertex[1], z, &points[1]) ||
-                 !project_vertex(f->vertex[2], z, &points[2])))
-                continue;
-            gfx_fill_triangle(points, grey_colour(grey_level(f->normal[2], max_facing)));
-        }
+        n = project_facets(model, visible, n, z, max_facing, &batch);
+        for (int32_t j = 0; j < n; j++)
+            gfx_fill_triangle(batch.points[j], batch.colour[j]);
     }
 }
 

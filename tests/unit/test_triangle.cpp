@@ -545,6 +545,29 @@ TEST(TriangleOracle32, PassesAtTheTopAndBottomBorders) {
         }
 }
 
+// Every shape up to 9 x 9 pixels, one past the largest the fill keeps in its
+// table, each in one of the frame's corners or inside it. The shapes are the
+// sorted ones (the compare-exchanges reorder the rest onto them), with the
+// least column at the left of the box; ties in rows keep the given order.
+TEST(TriangleOracle32, EveryShapeUpToNineByNine) {
+    const int32_t side = 9;
+    int n = 0;
+    for (int32_t y2 = 0; y2 < side; y2++)
+        for (int32_t y1 = 0; y1 <= y2; y1++)
+            for (int32_t x0 = 0; x0 < side; x0++)
+                for (int32_t x1 = 0; x1 < side; x1++)
+                    for (int32_t x2 = 0; x2 < side; x2++) {
+                        if (x0 && x1 && x2)
+                            continue;
+                        int32_t width = std::max(x0, std::max(x1, x2));
+                        int32_t right = FRAME_WIDTH - 1 - width, bottom = FRAME_HEIGHT - 1 - y2;
+                        const ScreenPoint at[] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}, {301, 203}};
+                        ScreenPoint o = at[n++ % 5];
+                        Tri t = {{{o.x + x0, o.y}, {o.x + x1, o.y + y1}, {o.x + x2, o.y + y2}}};
+                        ASSERT_TRUE(matches_oracle(t, false));
+                    }
+}
+
 // ---------------------------------------------------------------------------
 // Large coordinates. The 32-bit oracle is exact only for differences below
 // 2^30, so these use the 64-bit oracle: literal row by row from p0, every run
