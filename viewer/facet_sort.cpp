@@ -28,6 +28,8 @@
 // Records then move in one pass up the array, with a ring holding those
 // already overwritten whose new place is further on; the ring is as long as
 // the farthest move back, which stays short once a spin runs.
+// The frame's sort gives each record its facing value in that pass, as it is
+// written, which saves the recompute its own pass over the records.
 //
 // Scratch: module-wide buffers sized on the first sort of a model larger
 // than any before, never freed; nothing is allocated per frame. About 84
@@ -40,6 +42,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "viewer/facing.h"
 #include "viewer/viewer.h"
 
 // Records of equal code, sorted exactly: the key and where the record stands.
@@ -594,8 +597,11 @@ static void order_group(int32_t first, int32_t size) {
 // before its place is written, so a source behind the pass (at most length - 1
 // back) is read from the ring, one ahead from the array. Branch-free: the
 // sources' directions follow no pattern. The shortest ring keeps it in cache.
-static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, int32_t length) {
+// With max_facing, each record's facing value is made as it is written, in
+// the order and by the rule of viewer_update_facing.
+static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, int32_t length, float* max_facing) {
     Facet* ring = scratch.ring;
+    float max = 0.0f;
     for (int32_t p = 0, slot = 0; p < count; p++, slot = slot + 1 == length ? 0 : slot + 1) {
         if (p + 16 < count) {
             const char* ahead = (const char*)&facets[source[p + 16]];
@@ -606,15 +612,22 @@ static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, i
         ring[slot] = facets[p];
         int32_t back = slot - (p - s);
         back += back < 0 ? length : 0;
-        const Facet* from = s < p ? &ring[s < p ? back : 0] : &facets[s];
-        facets[p] = *from;
+        Facet f = *(s < p ? &ring[s < p ? back : 0] : &facets[s]);
+        if (max_facing) {
+            f.normal[2] = facet_facing(&f);
+            if (p == 0 || f.normal[2] > max)
+                max = f.normal[2];
+        }
+        facets[p] = f;
     }
+    if (max_facing)
+        *max_facing = max;
 }
 
 // Moves each record to its place: the ranking fills the non-NaN positions in
 // order. The ring holds the whole model if need be; after a sort the frame
 // before, records move a short way and the ring used is short.
-static void apply_ranking(Facet* facets, int32_t count) {
+static void apply_ranking(Facet* facets, int32_t count, float* max_facing) {
     int32_t* source = scratch.rank_of;
     int32_t r = 0, back = 0;
     for (int32_t p = 0; p < count; p++) {
@@ -622,7 +635,7 @@ static void apply_ranking(Facet* facets, int32_t count) {
         source[p] = s;
         back = p - s > back ? p - s : back;
     }
-    apply_in_pass(facets, count, source, back + 1);
+    apply_in_pass(facets, count, source, back + 1, max_facing);
 }
 
 // Codes over a range guessed from the last sort, or over the keys' own range
@@ -642,17 +655,19 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
     return 1;
 }
 
-void viewer_sort_facets(Model* model) {
+// The sort; with max_facing, the records are given their facing values as
+// they move. Returns 0 when no record was moved (and so none given one).
+static int sort_facets(Model* model, float* max_facing) {
     int32_t count = model->count;
     if (count < 2)
-        return;
+        return 0;
     if (!scratch_reserve(count)) {
         exchange_sort(model->facets, count);
-        return;
+        return 0;
     }
     KeyScan scan;
     if (!rank_by_code(model->facets, count, &scan))
-        return;
+        return 0;
     int32_t groups = settle_equal_codes(scan.ranked);
     if (groups > 0) {
         if (!count_smaller_by_ranks(count, groups)) {
@@ -668,5 +683,15 @@ void viewer_sort_facets(Model* model) {
         for (int32_t g = 0; g < groups; g++)
             order_group(scratch.group_first[g], scratch.group_size[g]);
     }
-    apply_ranking(model->facets, count);
+    apply_ranking(model->facets, count, max_facing);
+    return 1;
+}
+
+void viewer_sort_facets(Model* model) {
+    sort_facets(model, NULL);
+}
+
+void viewer_sort_and_update_facing(Model* model, float* max_facing) {
+    if (!sort_facets(model, max_facing))
+        viewer_update_facing(model, max_facing);
 }

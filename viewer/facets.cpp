@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "raster/raster.h"
+#include "viewer/facing.h"
 #include "viewer/viewer.h"
 
 enum {
@@ -139,24 +140,15 @@ void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     }
 }
 
-// Facing value of each facet: the z of (v1 - v0) x (v2 - v0), edges rounded to
-// float, product difference in double, stored as float in normal z. The
-// maximum is the first value, then any strictly greater one (NaN never wins).
+// Facing value of each facet, stored in normal z. The maximum is the first
+// value, then any strictly greater one (NaN never wins).
 void viewer_update_facing(Model* model, float* max_facing) {
     if (model->count <= 0)
         return;
     float max = 0.0f;
     for (int32_t i = 0; i < model->count; i++) {
-        Facet* f = &model->facets[i];
-        const float* v0 = f->vertex[0];
-        const float* v1 = f->vertex[1];
-        const float* v2 = f->vertex[2];
-        float a = (float)((double)v1[0] - v0[0]);
-        float b = (float)((double)v2[1] - v0[1]);
-        float c = (float)((double)v1[1] - v0[1]);
-        float e = (float)((double)v2[0] - v0[0]);
-        float facing = (float)((double)a * b - (double)c * e);
-        f->normal[2] = facing;
+        float facing = facet_facing(&model->facets[i]);
+        model->facets[i].normal[2] = facing;
         if (i == 0 || facing > max)
             max = facing;
     }

@@ -111,8 +111,7 @@ void viewer_frame(Model* model, ViewerState* state) {
     viewer_apply_motion(model, state);
     if (key_pressed())
         viewer_handle_key(state, key_read());
-    viewer_sort_facets(model);
-    viewer_update_facing(model, &state->max_facing);
+    viewer_sort_and_update_facing(model, &state->max_facing);  // the sort, then the facing recompute
 }
 
 // Opens the display and sets up the state for the first frame.

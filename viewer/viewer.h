@@ -29,6 +29,9 @@ void viewer_update_facing(Model* model, float* max_facing);
 
 // facet_sort.cpp: far-to-near order by the sum of vertex z.
 void viewer_sort_facets(Model* model);
+// The sort, then viewer_update_facing, with the facing values made while the
+// records move: the same model and maximum as the two calls, one pass fewer.
+void viewer_sort_and_update_facing(Model* model, float* max_facing);
 
 // frame.cpp: state, motion, keys and the loop.
 void viewer_state_init(ViewerState* state);

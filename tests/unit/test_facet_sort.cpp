@@ -43,9 +43,32 @@ std::string tags(const std::vector<Facet>& facets) {
     return s;
 }
 
-// Sorts a copy with each, and compares the records byte for byte.
+// Records equal byte for byte, except that any NaN facing value equals any
+// other: a NaN's payload follows the compiler's operand order.
+bool same_records(const Facet* a, const Facet* b, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        if (memcmp(&a[i], &b[i], sizeof(Facet)) == 0)
+            continue;
+        Facet x = a[i], y = b[i];
+        if (!isnan(x.normal[2]) || !isnan(y.normal[2]))
+            return false;
+        x.normal[2] = y.normal[2] = 0.0f;
+        if (memcmp(&x, &y, sizeof(Facet)) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool same_facing_maximum(float a, float b) {
+    return (isnan(a) && isnan(b)) || memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Sorts a copy with each, and compares the records byte for byte. The sort
+// that makes the facing values as it moves the records must leave what the
+// exchange procedure and then the facing recompute leave.
 void expect_same_as_exchange(std::vector<Facet> facets, const char* what) {
     std::vector<Facet> want = facets;
+    std::vector<Facet> faced = facets;
     oracle_sort_facets(want.data(), (int32_t)want.size());
     Model model{facets.data(), (int32_t)facets.size()};
     viewer_sort_facets(&model);
@@ -53,6 +76,14 @@ void expect_same_as_exchange(std::vector<Facet> facets, const char* what) {
         return;
     ASSERT_EQ(0, memcmp(want.data(), facets.data(), facets.size() * sizeof(Facet)))
         << what << "\n got:  " << tags(facets) << "\n want: " << tags(want);
+
+    Model want_model{want.data(), (int32_t)want.size()};
+    Model faced_model{faced.data(), (int32_t)faced.size()};
+    float want_max = -1.0f, faced_max = -2.0f;
+    viewer_update_facing(&want_model, &want_max);
+    viewer_sort_and_update_facing(&faced_model, &faced_max);
+    ASSERT_TRUE(same_records(want.data(), faced.data(), faced.size())) << what << ": facing values";
+    ASSERT_TRUE(same_facing_maximum(want_max, faced_max)) << what << ": " << want_max << " " << faced_max;
 }
 
 struct OrderCase {
@@ -213,6 +244,41 @@ TEST(FacetSort, KeyRangesChangingBetweenSortsMatchTheExchangeProcedure) {
             facets.push_back(tagged(i, base[i] * s.scale + s.shift, i % 5 == 0 ? INF : 0.0f));
         expect_same_as_exchange(facets, s.what);
     }
+}
+
+// A record whose facing value is v: vertices (0, 0), (v, 0), (0, 1) in x, y.
+Facet facing_record(int32_t id, float z, float v) {
+    Facet f = tagged(id, z);
+    float xy[3][2] = {{0.0f, 0.0f}, {v, 0.0f}, {0.0f, 1.0f}};
+    for (int k = 0; k < 3; k++) {
+        f.vertex[k][0] = xy[k][0];
+        f.vertex[k][1] = xy[k][1];
+    }
+    return f;
+}
+
+// The maximum of the fused sort: the first record after the sort sets it, NaN
+// there keeps it NaN, and later NaN never wins; both with records moving and
+// with the keys already in order (no record moves).
+TEST(FacetSort, FacingMaximumFollowsTheSortedOrder) {
+    struct Case {
+        const char* what;
+        std::vector<Facet> facets;
+    };
+    const Case cases[] = {
+        {"NaN sorts first", {facing_record(0, 5.0f, 3.0f), facing_record(1, 1.0f, NaN), facing_record(2, 2.0f, 7.0f)}},
+        {"NaN after the first", {facing_record(0, 5.0f, NaN), facing_record(1, 1.0f, -4.0f), facing_record(2, 2.0f, -9.0f)}},
+        {"all negative, moving", {facing_record(0, 3.0f, -8.0f), facing_record(1, 2.0f, -2.0f), facing_record(2, 1.0f, -5.0f)}},
+        {"in order already", {facing_record(0, 1.0f, NaN), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 9.0f)}},
+        {"in order, NaN key", {facing_record(0, NaN, 2.0f), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 1.0f)}},
+    };
+    for (const Case& c : cases)
+        expect_same_as_exchange(c.facets, c.what);
+    float max = 0.0f;
+    std::vector<Facet> moving = cases[0].facets;
+    Model m{moving.data(), 3};
+    viewer_sort_and_update_facing(&m, &max);
+    EXPECT_TRUE(isnan(max)) << "the record with the least key comes first, and its value is NaN";
 }
 
 int32_t groups_of_two_or_more(const Model& m) {

@@ -1,0 +1,17 @@
+// A facet's facing value, shared by the recompute and the depth sort, which
+// makes the values as it moves the records.
+#pragma once
+#include "viewer/model.h"
+
+// The z of (v1 - v0) x (v2 - v0), edges rounded to float, the product
+// difference in double, rounded to float.
+inline float facet_facing(const Facet* f) {
+    const float* v0 = f->vertex[0];
+    const float* v1 = f->vertex[1];
+    const float* v2 = f->vertex[2];
+    float a = (float)((double)v1[0] - v0[0]);
+    float b = (float)((double)v2[1] - v0[1]);
+    float c = (float)((double)v1[1] - v0[1]);
+    float e = (float)((double)v2[0] - v0[0]);
+    return (float)((double)a * b - (double)c * e);
+}
