@@ -1,48 +1,38 @@
-// Per-frame cost of the facet work on a generated torus spinning about x, as
-// the viewer runs it: the depth sort, the facing recompute and the draw, each
-// alone and the three together, for 10k, 100k and 1M facets; and the literal
-// exchange procedure at 10k for comparison. Only the measured steps are timed:
+// Per-frame cost of the facet work on a generated torus as large as the
+// screen, spinning about x, as the viewer runs it: the depth sort, the facing
+// recompute and the draw, each alone and the three together, for 10k, 100k
+// and 1M facets; and the literal exchange procedure at 10k for comparison. Only the measured steps are timed:
 // the 3 degree spin (and the clear) between iterations are not.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
 
+#include "bench/spinning_torus.h"
 #include "raster/raster.h"
 #include "support/sort_oracle.h"
-#include "tools/stl_gen.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-enum Step { SORT = 1, FACING = 2, DRAW = 4, EXCHANGE = 8 };
+enum Step { SORT = 1, FACING = 2, DRAW = 4, EXCHANGE = 8, FUSED = 16 };
 
 struct Scene {
     Model model;
     ViewerState state;
 };
 
-// The torus after a few frames of spinning, so that each sort starts from the
-// previous frame's order as in the viewer.
-void scene_start(Scene* s, int32_t wanted) {
-    stlgen_model(STL_TORUS, wanted, &s->model);
-    viewer_state_init(&s->state);
-    s->state.spin_x = 1;
-    for (int frame = 0; frame < 3; frame++) {
-        viewer_apply_motion(&s->model, &s->state);
-        viewer_sort_facets(&s->model);
-        viewer_update_facing(&s->model, &s->state.max_facing);
-    }
-}
-
 void run_steps(benchmark::State& bench, int steps) {
     Scene s;
-    scene_start(&s, (int32_t)bench.range(0));
+    if (!bench_spinning_torus((int32_t)bench.range(0), &s.model, &s.state)) {
+        bench.SkipWithError("no memory for the model");
+        return;
+    }
     for (auto _ : bench) {
         viewer_apply_motion(&s.model, &s.state);
-        if (!(steps & SORT) && !(steps & EXCHANGE))
+        if (!(steps & (SORT | EXCHANGE | FUSED)))
             viewer_sort_facets(&s.model);
-        if (!(steps & FACING))
+        if (!(steps & (FACING | FUSED)))
             viewer_update_facing(&s.model, &s.state.max_facing);
         gfx_clear();
         auto start = std::chrono::steady_clock::now();
@@ -50,6 +40,8 @@ void run_steps(benchmark::State& bench, int steps) {
             oracle_sort_facets(s.model.facets, s.model.count);
         if (steps & SORT)
             viewer_sort_facets(&s.model);
+        if (steps & FUSED)
+            viewer_sort_and_update_facing(&s.model, &s.state.max_facing);
         if (steps & FACING)
             viewer_update_facing(&s.model, &s.state.max_facing);
         if (steps & DRAW)
@@ -65,7 +57,8 @@ void run_steps(benchmark::State& bench, int steps) {
 void BM_Sort(benchmark::State& b) { run_steps(b, SORT); }
 void BM_Facing(benchmark::State& b) { run_steps(b, FACING); }
 void BM_Draw(benchmark::State& b) { run_steps(b, DRAW); }
-void BM_SortFacingDraw(benchmark::State& b) { run_steps(b, SORT | FACING | DRAW); }
+// As the frame runs them: the sort makes the facing values as it moves records.
+void BM_SortFacingDraw(benchmark::State& b) { run_steps(b, FUSED | DRAW); }
 void BM_ExchangeSort(benchmark::State& b) { run_steps(b, EXCHANGE); }
 
 #define FACET_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -1,28 +1,20 @@
 // One whole frame without the present: clear, draw, motion with one spin
-// running, depth sort and facing recompute, on a generated torus. The spin
-// keeps the sort busy every frame, as in the window.
+// running, depth sort and facing recompute, on a generated torus as large as
+// the screen. The spin keeps the sort busy every frame, as in the window.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include "bench/spinning_torus.h"
 #include "raster/raster.h"
-#include "tools/stl_gen.h"
 #include "viewer/model.h"
 #include "viewer/viewer.h"
 
-// A screen-sized torus (1.4 units of radius would be 3 pixels) with the x
-// spin on, as the window has it after the first frame. Returns 0 without memory.
+// The torus and its spin, or an error for the benchmark without memory.
 static int spinning_torus(benchmark::State& bench, Model* model, ViewerState* state) {
-    if (!stlgen_model(STL_TORUS, (int32_t)bench.range(0), model)) {
+    if (!bench_spinning_torus((int32_t)bench.range(0), model, state)) {
         bench.SkipWithError("no memory for the model");
         return 0;
     }
-    for (int32_t i = 0; i < model->count; i++)
-        for (int k = 0; k < 3; k++)
-            for (int a = 0; a < 3; a++)
-                model->facets[i].vertex[k][a] *= 100.0f;
-    viewer_state_init(state);
-    state->spin_x = 1;
-    viewer_update_facing(model, &state->max_facing);
     return 1;
 }
 
@@ -36,8 +28,7 @@ static void BM_Frame(benchmark::State& bench) {
         viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing);
         benchmark::DoNotOptimize(gfx_pixels()[FRAME_WIDTH * 225 + 300]);
         viewer_apply_motion(&model, &state);
-        viewer_sort_facets(&model);
-        viewer_update_facing(&model, &state.max_facing);
+        viewer_sort_and_update_facing(&model, &state.max_facing);
     }
     bench.counters["facets"] = model.count;
     bench.counters["fps"] = benchmark::Counter((double)bench.iterations(), benchmark::Counter::kIsRate);
@@ -46,8 +37,9 @@ static void BM_Frame(benchmark::State& bench) {
 BENCHMARK(BM_Frame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The steps one at a time, to show where a frame's time goes. Each runs on
-// the model as the spinning frames leave it.
-enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT, STEP_FACING };
+// the model as the spinning frames leave it: the steps before it in the frame
+// run untimed.
+enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING };
 
 static void BM_FrameStep(benchmark::State& bench) {
     Model model;
@@ -59,26 +51,23 @@ static void BM_FrameStep(benchmark::State& bench) {
         bench.PauseTiming();
         if (step != STEP_MOTION)
             viewer_apply_motion(&model, &state);
-        if (step != STEP_SORT)
-            viewer_sort_facets(&model);
+        if (step == STEP_DRAW)
+            viewer_sort_and_update_facing(&model, &state.max_facing);
         bench.ResumeTiming();
-        if (step == STEP_DRAW) {
+        switch (step) {
+        case STEP_DRAW:
             gfx_clear();
             viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing);
-        } else if (step == STEP_MOTION) {
-            viewer_apply_motion(&model, &state);
-        } else if (step == STEP_SORT) {
-            viewer_apply_motion(&model, &state);  // fresh disorder for the sort
-            viewer_sort_facets(&model);
-        } else {
-            viewer_update_facing(&model, &state.max_facing);
+            break;
+        case STEP_MOTION: viewer_apply_motion(&model, &state); break;
+        case STEP_SORT_AND_FACING: viewer_sort_and_update_facing(&model, &state.max_facing); break;
         }
     }
     free(model.facets);
 }
 BENCHMARK(BM_FrameStep)
     ->ArgNames({"facets", "step"})
-    ->ArgsProduct({{100000, 1000000}, {STEP_DRAW, STEP_MOTION, STEP_SORT, STEP_FACING}})
+    ->ArgsProduct({{100000, 1000000}, {STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
