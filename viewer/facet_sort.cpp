@@ -211,27 +211,29 @@ static inline void count_digits(int32_t* counts, uint32_t code) {
 // array order, the bucket counts, the finite range and whether the keys are
 // in order already.
 static void read_keys(const Facet* facets, int32_t count, const CodeRange* range, KeyScan* scan) {
-    *scan = KeyScan{0, INFINITY, -INFINITY, 1};
     int32_t* counts = scratch.digit_count;
     memset(counts, 0, (size_t)DIGITS * DIGIT_VALUES * sizeof(int32_t));
+    // Locals, not *scan: the stores to the buffers could alias its fields.
+    double* keys = scratch.keys;
     uint64_t* out = scratch.ranking;
-    double last = -INFINITY;
+    double last = -INFINITY, min = INFINITY, max = -INFINITY;
+    int in_order = 1;
     for (int32_t p = 0; p < count; p++) {
         double k = facet_key(&facets[p]);
-        scratch.keys[p] = k;
+        keys[p] = k;
         if (isnan(k))
             continue;
         uint32_t code = key_code(k, range);
         *out++ = (uint64_t)code << 32 | (uint32_t)p;
         count_digits(counts, code);
-        scan->in_order &= !(k < last);
+        in_order &= !(k < last);
         last = k;
         if (isinf(k))
             continue;
-        scan->min = k < scan->min ? k : scan->min;
-        scan->max = k > scan->max ? k : scan->max;
+        min = k < min ? k : min;
+        max = k > max ? k : max;
     }
-    scan->ranked = (int32_t)(out - scratch.ranking);
+    *scan = KeyScan{(int32_t)(out - scratch.ranking), min, max, in_order};
 }
 
 // Whether the guessed range served: it holds the keys and is not much wider
