@@ -3,7 +3,8 @@
 // is skipped without changing what is stored: rows above the clip are jumped
 // in closed form, rows below it are never reached, and spans and x-major runs
 // are clipped before they are walked. A triangle wholly inside the clip, as
-// most of a model's are, is stored directly with no clip work at all.
+// most of a model's are, is stored directly with no clip work at all: from a
+// table of shapes when it spans at most 8 x 8 pixels, else by the walkers.
 #include "raster/edge_walker.h"
 #include "raster/frame_store.h"
 #include "raster/raster.h"
