@@ -595,6 +595,12 @@ static void order_group(int32_t first, int32_t size) {
         ranking[i] = held[scratch.group_order[(head + i) % size]];
 }
 
+// a when mask is all ones, b when it is 0: a branch here would be a coin toss.
+static inline const Facet* pick(int32_t mask, const Facet* a, const Facet* b) {
+    uintptr_t m = (uintptr_t)(intptr_t)mask;
+    return (const Facet*)(((uintptr_t)a & m) | ((uintptr_t)b & ~m));
+}
+
 // Moves the records in one pass up the array. Each is saved in the ring just
 // before its place is written, so a source behind the pass (at most length - 1
 // back) is read from the ring, one ahead from the array. Branch-free: the
@@ -612,15 +618,16 @@ static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, i
         }
         int32_t s = source[p];
         ring[slot] = facets[p];
+        int32_t behind = -(int32_t)(s < p);  // all ones when the source is behind
         int32_t back = slot - (p - s);
         back += back < 0 ? length : 0;
-        Facet f = *(s < p ? &ring[s < p ? back : 0] : &facets[s]);
+        facets[p] = *pick(behind, &ring[back & behind], &facets[s]);
         if (max_facing) {
-            f.normal[2] = facet_facing(&f);
-            if (p == 0 || f.normal[2] > max)
-                max = f.normal[2];
+            float facing = facet_facing(&facets[p]);
+            facets[p].normal[2] = facing;
+            if (p == 0 || facing > max)
+                max = facing;
         }
-        facets[p] = f;
     }
     if (max_facing)
         *max_facing = max;
