@@ -45,15 +45,10 @@ static bool inside_clip(const ScreenPoint* p) {
            ((uint32_t)p[0].y <= h) & ((uint32_t)p[2].y <= h);
 }
 
-void gfx_fill_triangle(ScreenPoint* points, Color color) {
-    order_pair(&points[0], &points[1]);
-    order_pair(&points[0], &points[2]);
-    order_pair(&points[1], &points[2]);
-    if (inside_clip(points)) {
-        if (!triangle_fill_small(gfx_frame_store(), points, color))
-            triangle_fill_inside(gfx_frame_store(), points, color);
-        return;
-    }
+// The fill of a triangle that reaches beyond the clip, points sorted by y.
+// Kept out of line, so that the common fill inside the clip does not pay for
+// its registers and stack.
+__attribute__((noinline)) static void fill_clipped(const ScreenPoint* points, Color color) {
     ScreenPoint p0 = points[0], p1 = points[1], p2 = points[2];
     gfx_plot(p0.x, p0.y, color);
 
@@ -86,4 +81,14 @@ void gfx_fill_triangle(ScreenPoint* points, Color color) {
         edge_walker_step_spanned(&long_edge, color);
         gfx_hspan((int32_t)row, short_edge.x, long_edge.x, color);
     }
+}
+
+void gfx_fill_triangle(ScreenPoint* points, Color color) {
+    order_pair(&points[0], &points[1]);
+    order_pair(&points[0], &points[2]);
+    order_pair(&points[1], &points[2]);
+    if (!inside_clip(points))
+        fill_clipped(points, color);
+    else if (!triangle_fill_small(gfx_frame_store(), points, color))
+        triangle_fill_inside(gfx_frame_store(), points, color);
 }

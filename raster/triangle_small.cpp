@@ -49,8 +49,8 @@ static uint64_t read_spans(Color* strip, int32_t rows) {
 }
 
 // Fills every shape with the walkers. Only shapes whose least column is 0 and
-// whose rows are in order can be looked up.
-static void build_table() {
+// whose rows are in order can be looked up. Once per run, so out of line.
+__attribute__((noinline, cold)) static void build_table() {
     static Color strip[SMALL_SIDE * FRAME_WIDTH];
     for (int32_t y2 = 0; y2 < SMALL_SIDE; y2++)
         for (int32_t y1 = 0; y1 <= y2; y1++)
