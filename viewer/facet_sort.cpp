@@ -98,7 +98,7 @@ struct CodeRange {
 enum {
     INSERTION_LIMIT = 24,  // runs up to this long are insertion sorted
     SMALL_GROUP = 64,      // groups up to this size are placed by moving entries
-    DIGIT_BITS = 8,        // the codes are sorted by four digits of 8 bits
+    DIGIT_BITS = 8,        // the codes are sorted by four digits of 8 bits (count_digits)
     DIGIT_VALUES = 1 << DIGIT_BITS,
     DIGITS = 4,
 };
@@ -201,10 +201,13 @@ static inline uint32_t key_code(double k, const CodeRange* range) {
     return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
 }
 
-// Counts the code's value of each digit.
+// Counts the code's value of each digit, written out: the compiler keeps a
+// loop over four digits.
 static inline void count_digits(int32_t* counts, uint32_t code) {
-    for (int d = 0; d < DIGITS; d++)
-        counts[d * DIGIT_VALUES + (code >> d * DIGIT_BITS & (DIGIT_VALUES - 1))]++;
+    counts[code & 0xFF]++;
+    counts[DIGIT_VALUES + (code >> 8 & 0xFF)]++;
+    counts[2 * DIGIT_VALUES + (code >> 16 & 0xFF)]++;
+    counts[3 * DIGIT_VALUES + (code >> 24)]++;
 }
 
 // One pass over the records: their keys, the codes of the non-NaN ones in
