@@ -628,8 +628,7 @@ static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, i
         if (max_facing) {
             float facing = facet_facing(&facets[p]);
             facets[p].normal[2] = facing;
-            if (p == 0 || facing > max)
-                max = facing;
+            max = facing_maximum(max, facing, p == 0);
         }
     }
     if (max_facing)

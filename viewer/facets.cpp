@@ -149,8 +149,7 @@ void viewer_update_facing(Model* model, float* max_facing) {
     for (int32_t i = 0; i < model->count; i++) {
         float facing = facet_facing(&model->facets[i]);
         model->facets[i].normal[2] = facing;
-        if (i == 0 || facing > max)
-            max = facing;
+        max = facing_maximum(max, facing, i == 0);
     }
     *max_facing = max;
 }

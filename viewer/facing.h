@@ -15,3 +15,9 @@ inline float facet_facing(const Facet* f) {
     float e = (float)((double)v2[0] - v0[0]);
     return (float)((double)a * b - (double)c * e);
 }
+
+// The running maximum of facing values in array order: the first value, then
+// any strictly greater one (NaN never wins).
+inline float facing_maximum(float max, float facing, bool first) {
+    return first || facing > max ? facing : max;
+}
