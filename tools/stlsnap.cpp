@@ -2,6 +2,7 @@
 // presented in frame N, made by the viewer's own frames on the headless
 // display, keys latched during the presents as a window would.
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "display/null/display_null.h"
 #include "raster/raster.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     viewer_start(&model, &state);
     for (int32_t frame = 0; frame < options.frames; frame++)
         viewer_frame(&model, &state);
+    free(model.facets);  // a tool returns from main: leave nothing for a leak check to report
     // Nothing draws after the present within a frame: this is frame N as shown.
     if (!image_write(options.out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT)) {
         fprintf(stderr, "stlsnap: cannot write %s\n", options.out);
