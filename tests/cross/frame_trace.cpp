@@ -1,0 +1,126 @@
+// Runs the viewer's own frames on a table of generated models and key scripts
+// and prints, for every frame, a hash of the presented picture, of the facet
+// array and of max_facing. Built natively and for Windows: the two builds'
+// traces must be the same line for line, since both must show the same frames.
+// Each case is a few hundred frames, so rounding that builds up in the spun
+// vertices, and the sort's order of equal keys, are compared as well.
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "display/null/display_null.h"
+#include "raster/raster.h"
+#include "tools/stl_gen.h"
+#include "viewer/viewer.h"
+
+enum {
+    KEY_ENTER = 13, KEY_SPACE = 32, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40,
+    KEY_X = 88, KEY_Y = 89, KEY_Z = 90, KEY_PLUS = 107, KEY_MINUS = 109,
+};
+
+struct TraceCase {
+    const char* name;
+    StlShape shape;
+    int32_t facets;
+    float scale;
+    int wild;  // add facets with NaN, infinite, huge and near-eye vertices
+    int32_t frames;
+    const NullKey* keys;
+    int32_t key_count;
+};
+
+static const NullKey LETTER_KEYS[] = {
+    {1, KEY_X}, {2, KEY_Y}, {3, KEY_Z}, {40, KEY_ENTER}, {60, KEY_PLUS}, {70, KEY_LEFT},
+    {71, KEY_UP}, {100, KEY_SPACE}, {110, KEY_MINUS}, {111, KEY_MINUS}, {112, KEY_MINUS},
+    {150, KEY_ENTER}, {151, KEY_RIGHT}, {152, KEY_DOWN}, {180, KEY_Z},
+};
+static const NullKey TORUS_KEYS[] = {{1, KEY_X}, {60, KEY_Y}, {90, KEY_ENTER}, {120, KEY_PLUS}};
+static const NullKey WILD_KEYS[] = {
+    {1, KEY_Y}, {30, KEY_ENTER}, {50, KEY_PLUS}, {51, KEY_PLUS}, {80, KEY_MINUS},
+    {81, KEY_MINUS}, {82, KEY_MINUS}, {83, KEY_MINUS}, {100, KEY_X},
+};
+static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40, KEY_MINUS}};
+
+#define KEYS(k) k, (int32_t)(sizeof k / sizeof k[0])
+static const TraceCase CASES[] = {
+    {"letter", STL_LETTER, 500, 80.0f, 0, 200, KEYS(LETTER_KEYS)},
+    {"torus", STL_TORUS, 2000, 100.0f, 0, 140, KEYS(TORUS_KEYS)},
+    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 120, KEYS(WILD_KEYS)},
+    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 60, KEYS(CUBE_KEYS)},
+    {"cube-small", STL_CUBE, 300, 2.0f, 1, 60, KEYS(CUBE_KEYS)},
+};
+
+static uint64_t fnv(uint64_t h, const void* data, size_t size) {
+    const unsigned char* p = (const unsigned char*)data;
+    for (size_t i = 0; i < size; i++)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+static const uint64_t FNV_START = 0xCBF29CE484222325ull;
+
+// Facets no generated shape has: NaN, infinite and huge coordinates, and
+// facets whose vertices lie at, behind or just before the eye plane.
+static int32_t wild_facets(Facet* out) {
+    const float inf = INFINITY, nan = NAN;
+    const Facet wild[] = {
+        {{0, 0, 1}, {{0, 0, 0}, {nan, 1, 0}, {1, 1, 0}}},
+        {{0, 0, 1}, {{-inf, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+        {{0, 0, 1}, {{1e38f, -1e38f, 0}, {1e38f, 1e38f, 0}, {-1e38f, 0, 1}}},
+        {{0, 0, 1}, {{0, 0, 299.9f}, {20, 0, 0}, {0, 20, -299.0f}}},
+        {{0, 0, 1}, {{5, 5, 300.0f}, {-5, 5, -100}, {0, -5, -100}}},
+        {{0, 0, -1}, {{3, 0, 700.0f}, {0, 3, -400}, {-3, -3, -299}}},
+        {{0, 0, 1}, {{0, 0, nan}, {1, 0, 0}, {0, 1, 0}}},
+    };
+    memcpy(out, wild, sizeof wild);
+    return (int32_t)(sizeof wild / sizeof wild[0]);
+}
+
+static int make_model(const TraceCase* c, Model* model) {
+    int32_t count = stlgen_count(c->shape, c->facets);
+    model->facets = (Facet*)malloc(((size_t)count + 16) * sizeof(Facet));
+    if (!model->facets)
+        return 0;
+    model->count = stlgen_facets(c->shape, c->facets, model->facets);
+    for (int32_t i = 0; i < model->count; i++)
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++)
+                model->facets[i].vertex[k][a] *= c->scale;
+    model_centre(model);
+    // After the centring, which the huge ones would move far off the screen.
+    if (c->wild)
+        model->count += wild_facets(model->facets + model->count);
+    return 1;
+}
+
+static int run_case(const TraceCase* c) {
+    Model model;
+    if (!make_model(c, &model))
+        return 0;
+    display_null_script(c->keys, c->key_count);
+    ViewerState state;
+    viewer_start(&model, &state);
+    for (int32_t frame = 1; frame <= c->frames; frame++) {
+        viewer_frame(&model, &state);
+        uint64_t picture = fnv(FNV_START, display_null_frame(), sizeof(Color) * FRAME_WIDTH * FRAME_HEIGHT);
+        uint64_t facets = fnv(FNV_START, model.facets, (size_t)model.count * sizeof(Facet));
+        uint32_t max_bits;
+        memcpy(&max_bits, &state.max_facing, sizeof max_bits);
+        printf("%s %d %016llx %016llx %08x\n", c->name, (int)frame, (unsigned long long)picture,
+               (unsigned long long)facets, (unsigned)max_bits);
+    }
+    free(model.facets);
+    return 1;
+}
+
+int main() {
+    for (const TraceCase& c : CASES) {
+        if (!run_case(&c)) {
+            fprintf(stderr, "frame_trace: no memory for %s\n", c.name);
+            return 1;
+        }
+    }
+    return 0;
+}
