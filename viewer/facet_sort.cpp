@@ -287,7 +287,7 @@ static void sort_range(SortEntry* a, int32_t len) {
         insertion_sort(a + lo, len - lo < INSERTION_LIMIT ? len - lo : INSERTION_LIMIT);
     SortEntry* from = a;
     SortEntry* to = sort_scratch.merge_buffer;
-    for (int32_t width = INSERTION_LIMIT; width < len; width = width > len / 2 ? len : width * 2) {
+    for (int32_t width = INSERTION_LIMIT; width < len; width = (width > len / 2) ? len : width * 2) {
         for (int32_t lo = 0; lo < len; lo += 2 * width) {
             int32_t mid = len - lo < width ? len : lo + width;
             int32_t hi = len - mid < width ? len : mid + width;
