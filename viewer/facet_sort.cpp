@@ -230,7 +230,7 @@ static void recode(int32_t count, const KeyScan* scan, CodeRange* range) {
 // codes, whose exits mispredict.
 static void sort_codes(int32_t ranked) {
     for (int d = 0; d < DIGITS; d++) {
-        int32_t* start = sort_scratch.digit_count + d * DIGIT_VALUES;
+        int32_t* start = sort_scratch.digit_count + (intptr_t)d * DIGIT_VALUES;
         int32_t sum = 0;
         int one_value = 0;
         for (int32_t v = 0; v < DIGIT_VALUES; v++) {
