@@ -315,7 +315,7 @@ int stlgen_write_stl(const char* path, const Facet* facets, int32_t count) {
     if (!file)
         return 0;
     unsigned char head[84] = {0};
-    memcpy(head, "binary STL from stlgen", 22);
+    memcpy(head, "binary STL from stlgen", 22);  // NOLINT(bugprone-not-null-terminated-result): raw header bytes
     uint32_t bits = (uint32_t)count;
     for (int i = 0; i < 4; i++)
         head[80 + i] = (unsigned char)(bits >> (8 * i));
