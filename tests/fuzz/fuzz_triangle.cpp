@@ -11,7 +11,7 @@
 
 // The fuzz targets link only the product libraries, so the test helpers are
 // compiled in here.
-#include "../support/pixel_capture.cpp"  // NOLINT(bugprone-suspicious-include): see above
+#include "../support/pixel_capture.cpp"    // NOLINT(bugprone-suspicious-include): see above
 #include "../support/triangle_oracle.cpp"  // NOLINT(bugprone-suspicious-include): see above
 
 namespace {
