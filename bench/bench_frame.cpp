@@ -6,7 +6,7 @@
 
 #include "bench/spinning_torus.h"
 #include "raster/raster.h"
-#include "viewer/model.h"
+#include "model/model.h"
 #include "viewer/viewer.h"
 
 // The torus and its spin, or an error for the benchmark without memory.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tools/stl_gen.h"
-#include "viewer/model.h"
+#include "model/model.h"
 
 static const std::string& torus_file() {
     static std::string path;

@@ -8,7 +8,7 @@
 #include "raster/raster.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
-#include "viewer/model.h"
+#include "model/model.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // opens a model from its command line.
 #include <stdio.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 #include "viewer/viewer.h"
 
 int viewer_open_model(const char* path, Model* model) {

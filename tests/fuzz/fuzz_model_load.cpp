@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 static char path[64];
 

@@ -15,7 +15,7 @@
 #include "display/null/display_null.h"
 #include "raster/raster.h"
 #include "support/pixel_capture.h"
-#include "viewer/model.h"
+#include "model/model.h"
 #include "viewer/viewer.h"
 
 namespace {

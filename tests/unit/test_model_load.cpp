@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tools/stl_gen.h"
-#include "viewer/model.h"
+#include "model/model.h"
 
 namespace {
 
