@@ -6,11 +6,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/model.h"
 
 enum {
     BUFFER_BYTES = 1 << 20,  // the read buffer; a longer word is no keyword or number
-    BUFFER_PAD = 16,         // the two sentinels and 8-byte loads of a word at the end
+    BUFFER_PAD = 48,         // the two sentinels, then room for 16-byte loads from them
     FIRST_FACETS = 4096,     // storage before the file's density is known
 };
 
@@ -44,6 +48,45 @@ struct FacetStore {
 static inline int is_space(char c) {
     unsigned char u = (unsigned char)c;
     return u <= ' ' && (0x100002600ull >> u & 1);
+}
+
+// Bit i set when p[i] is whitespace, for the 16 bytes from p. Words and runs
+// of whitespace are mostly shorter than that, so a scan is one load and a
+// count of trailing bits, not a branch per byte (whose exits mispredict).
+static inline uint32_t space_mask(const char* p) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128((const __m128i*)p);
+    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    __m128i control = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    return (uint32_t)_mm_movemask_epi8(_mm_or_si128(space, control));
+#else
+    uint32_t mask = 0;
+    for (int i = 0; i < 16; i++)
+        mask |= (uint32_t)is_space(p[i]) << i;
+    return mask;
+#endif
+}
+
+// The first whitespace byte from p on; the data's sentinel stops it.
+static inline const char* word_end(const char* p) {
+    for (;;) {
+        uint32_t mask = space_mask(p);
+        if (mask)
+            return p + __builtin_ctz(mask);
+        p += 16;
+    }
+}
+
+// The first byte from p on that is not whitespace; the sentinel stops it.
+static inline const char* space_end(const char* p) {
+    for (;;) {
+        uint32_t mask = ~space_mask(p) & 0xFFFF;
+        if (mask)
+            return p + __builtin_ctz(mask);
+        p += 16;
+    }
 }
 
 // ---- The buffer.
@@ -84,9 +127,7 @@ static __attribute__((noinline)) int word_across(TextScan* s, const char* p, Wor
         }
         refill(s, p);
         p = s->cursor;
-        const char* q = p;
-        while (!is_space(*q))
-            q++;
+        const char* q = word_end(p);
         if (q < s->data_end || s->file_ended) {
             w->text = p;
             w->length = whole ? (size_t)(q - p) : 0;
@@ -102,8 +143,7 @@ static __attribute__((noinline)) int word_across(TextScan* s, const char* p, Wor
 static inline int next_word(TextScan* s, Word* w) {
     const char* p = s->cursor;
     for (;;) {
-        while (is_space(*p))
-            p++;
+        p = space_end(p);
         if (p < s->data_end)
             break;
         if (!refill(s, s->data_end)) {
@@ -112,9 +152,7 @@ static inline int next_word(TextScan* s, Word* w) {
         }
         p = s->cursor;
     }
-    const char* q = p;
-    while (!is_space(*q))
-        q++;
+    const char* q = word_end(p);
     if (q == s->data_end && !s->file_ended)
         return word_across(s, p, w);
     w->text = p;
