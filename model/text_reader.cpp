@@ -1,6 +1,7 @@
 // The text reader: words through one bounded buffer, each facet parsed
 // straight into the model's array, which grows by estimates from the file's
-// size, never per facet.
+// size, never per facet. With several workers, each buffer's worth is cut
+// into parts at lines that begin with "facet" and the parts are read at once.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,19 +12,25 @@
 #endif
 
 #include "model/model.h"
+#include "pool/pool.h"
 
 enum {
-    BUFFER_BYTES = 1 << 20,  // the read buffer; a longer word is no keyword or number
-    BUFFER_PAD = 48,         // the two sentinels, then room for 16-byte loads from them
-    FIRST_FACETS = 4096,     // storage before the file's density is known
+    BUFFER_BYTES = 1 << 20,        // the read buffer of one worker
+    BLOCK_BYTES = 16 << 20,        // the read buffer shared by several workers
+    PARALLEL_BYTES = 4 << 20,      // smaller files are read by one worker
+    BUFFER_PAD = 48,               // the two sentinels, then room for 16-byte loads from them
+    MAX_WORD = 4096,               // a longer word is no number (nor keyword)
+    FIRST_FACETS = 4096,           // storage before the file's density is known
+    MIN_FACET_TEXT = 85,           // 53 keyword letters, 12 one-digit numbers, 20 spaces
 };
 
 // The read buffer and its cursor. data_end[0] is a space, so every word scan
 // stops at the end of the data; data_end[1] is not, so every whitespace scan
 // stops there too.
 struct TextScan {
-    FILE* file;
-    char* buffer;          // BUFFER_BYTES + BUFFER_PAD
+    FILE* file;            // none for a part already in memory
+    char* buffer;          // capacity + BUFFER_PAD bytes
+    size_t capacity;
     const char* cursor;
     const char* data_end;
     int file_ended;        // no bytes beyond data_end
@@ -42,6 +49,7 @@ struct FacetStore {
     int32_t count;
     int32_t capacity;
     int32_t failed;  // the facet count whose storage could not be had
+    int fixed;       // a part's share of the array: never grown
 };
 
 // Space, tab, line feed and carriage return, by one shift of a 64-bit mask.
@@ -105,7 +113,7 @@ static int refill(TextScan* s, const char* keep) {
     size_t kept = (size_t)(s->data_end - keep);
     s->before += keep - s->buffer;
     memmove(s->buffer, keep, kept);
-    size_t room = BUFFER_BYTES - kept;
+    size_t room = s->capacity - kept;
     size_t got = fread(s->buffer + kept, 1, room, s->file);
     if (got < room)
         s->file_ended = 1;
@@ -207,8 +215,10 @@ static inline int word_is(const Word* w, uint64_t key, size_t length) {
 
 #define WORD_IS(w, text) word_is(w, keyword(text), keyword_length(text))
 
+// Words longer than MAX_WORD are no number however they are cut, so every
+// buffer size and split reads the same facets.
 static inline int number_word(const Word* w, float* value) {
-    return w->length > 0 && model_parse_float(w->text, w->length, value);
+    return w->length > 0 && w->length <= MAX_WORD && model_parse_float(w->text, w->length, value);
 }
 
 // ---- Facets.
@@ -269,19 +279,25 @@ static int64_t smaller(int64_t a, int64_t b) {
     return a < b ? a : b;
 }
 
-// Room for more facets: as many as the rest of the file holds at the density
-// read so far, and a little more; at least an eighth more than now.
-static int grow(FacetStore* store, const TextScan* s, long size) {
+// Room for at least `need` more facets: as many as the rest of the file
+// holds at the density read so far, and a little more; at least an eighth
+// more than now.
+static int grow(FacetStore* store, const TextScan* s, long size, int64_t need) {
+    if (store->fixed)
+        return 0;
     const int64_t most = smaller(INT32_MAX, (int64_t)(SIZE_MAX / sizeof(Facet)));
     int64_t read = s->before + (s->cursor - s->buffer);
-    int64_t least = smaller(most, (int64_t)store->capacity + store->capacity / 8 + FIRST_FACETS);
+    int64_t least = (int64_t)store->capacity + store->capacity / 8 + FIRST_FACETS;
+    if (least < store->count + need)
+        least = store->count + need;
+    least = smaller(most, least);
     int64_t wanted = least;
     if (store->count > 0 && read > 0 && size > read)
         wanted = smaller(most, (int64_t)((double)store->count * (double)size / (double)read * 1.0625) +
                                    FIRST_FACETS);
     if (wanted < least)
         wanted = least;
-    if (store->capacity == 0)
+    if (store->capacity == 0 && wanted > FIRST_FACETS && need <= FIRST_FACETS)
         wanted = FIRST_FACETS;
     // The estimate, or if that cannot be had the least growth.
     Facet* facets = nullptr;
@@ -326,7 +342,7 @@ static int read_facets(TextScan* s, FacetStore* store, long size) {
     int have = next_word(s, &w);
     while (have) {
         if (WORD_IS(&w, "facet")) {
-            if (store->count == store->capacity && store->count < INT32_MAX && !grow(store, s, size))
+            if (store->count == store->capacity && store->count < INT32_MAX && !grow(store, s, size, 1))
                 return 0;
             Facet* slot = store->count < INT32_MAX ? &store->facets[store->count] : &spare;
             FacetRead read = read_facet(s, slot, &w);
@@ -347,13 +363,152 @@ static int read_facets(TextScan* s, FacetStore* store, long size) {
     return 1;
 }
 
+// ---- Parts read at once.
+
+// A line that begins with "facet": a line feed, spaces, tabs or carriage
+// returns, then the word. Nothing before it on its line can be a solid's
+// name, so reading from one word on gives every facet from there exactly as
+// reading the whole file does: the facet before it is complete, or broken by
+// this word either way. Returns the word, or null.
+static const char* facet_after_line_feed(const char* lf, const char* end) {
+    const char* p = lf + 1;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        p++;
+    if (end - p < 6 || !is_space(p[5]))
+        return nullptr;
+    Word w = {p, 5};
+    return WORD_IS(&w, "facet") ? p : nullptr;
+}
+
+// The first such word after `from` and before `end`, or `end`.
+static const char* next_facet_line(const char* from, const char* end) {
+    for (;;) {
+        const char* lf = (const char*)memchr(from, '\n', (size_t)(end - from));
+        if (!lf)
+            return end;
+        const char* word = facet_after_line_feed(lf, end);
+        if (word)
+            return word;
+        from = lf + 1;
+    }
+}
+
+// The last such word after `begin`, or null.
+static const char* last_facet_line(const char* begin, const char* end) {
+    for (const char* p = end - 1; p > begin; p--) {
+        if (*p != '\n')
+            continue;
+        const char* word = facet_after_line_feed(p, end);
+        if (word)
+            return word;
+    }
+    return nullptr;
+}
+
+// One buffer's worth cut into parts, each read into its own stretch of the
+// array, large enough for the most facets its bytes can hold.
+struct PartsJob {
+    const char* start[POOL_MAX_WORKERS + 1];  // part w is [start[w], start[w + 1])
+    const char* data_end;                     // the sealed end of the last part, if it ends the data
+    Facet* facets;                            // the array after the facets kept so far
+    int32_t first[POOL_MAX_WORKERS];          // part w's stretch of it
+    int32_t room[POOL_MAX_WORKERS];
+    int32_t read[POOL_MAX_WORKERS];           // facets read by part w
+    int overflowed;                           // a stretch was too small: never, by its size
+};
+
+// Reads part `worker`. A part that ends where the next begins ends at the
+// whitespace byte before that part's "facet", which is not whitespace, so
+// the two sentinels are already there.
+static void read_part(void* job_data, int worker, int workers) {
+    (void)workers;
+    PartsJob* job = (PartsJob*)job_data;
+    const char* begin = job->start[worker];
+    const char* end = job->start[worker + 1];
+    job->read[worker] = 0;
+    if (begin == end)
+        return;
+    TextScan s;
+    s.file = nullptr;
+    s.buffer = (char*)begin;
+    s.capacity = (size_t)(end - begin);
+    s.cursor = begin;
+    s.data_end = end == job->data_end ? end : end - 1;
+    s.file_ended = 1;
+    s.before = 0;
+    FacetStore part = {job->facets + job->first[worker], 0, job->room[worker], 0, 1};
+    if (!read_facets(&s, &part, -1))
+        job->overflowed = 1;
+    job->read[worker] = part.count;
+}
+
+// Reads [begin, end) in `workers` parts of about equal size into the array,
+// facets in file order. end is a line beginning with "facet", or the data's
+// sealed end.
+static int read_parts(const char* begin, const char* end, const char* data_end, FacetStore* store,
+                      int workers) {
+    PartsJob job;
+    job.start[0] = begin;
+    for (int w = 1; w < workers; w++) {
+        const char* target = begin + (end - begin) * (int64_t)w / workers;
+        if (target < job.start[w - 1])
+            target = job.start[w - 1];
+        job.start[w] = next_facet_line(target, end);
+    }
+    job.start[workers] = end;
+    job.data_end = data_end;
+    job.facets = store->facets + store->count;
+    job.overflowed = 0;
+    int32_t first = 0;
+    for (int w = 0; w < workers; w++) {
+        job.first[w] = first;
+        job.room[w] = (int32_t)((job.start[w + 1] - job.start[w]) / MIN_FACET_TEXT + 1);
+        first += job.room[w];
+    }
+    pool_run(read_part, &job);
+    if (job.overflowed)
+        return 0;
+    for (int w = 0; w < workers; w++) {
+        memmove(store->facets + store->count, job.facets + job.first[w], (size_t)job.read[w] * sizeof(Facet));
+        store->count += job.read[w];
+    }
+    return 1;
+}
+
+// Buffer after buffer, each read in parts up to its last line that begins
+// with "facet"; the rest moves to the front of the next. A buffer without
+// such a line is read on by one worker to the end of the file.
+static int read_blocks(TextScan* s, FacetStore* store, long size, int workers) {
+    for (;;) {
+        const char* end = s->file_ended ? s->data_end : last_facet_line(s->cursor, s->data_end);
+        if (!end)
+            return read_facets(s, store, size);
+        int64_t need = (end - s->cursor) / MIN_FACET_TEXT + workers;
+        if (store->count + need > INT32_MAX)
+            return read_facets(s, store, size);  // the last facets: the one reader keeps the count
+        if (store->capacity - store->count < need && !grow(store, s, size, need))
+            return 0;
+        if (!read_parts(s->cursor, end, s->data_end, store, workers)) {
+            store->failed = store->count;
+            return 0;
+        }
+        s->cursor = end;
+        if (s->file_ended)
+            return 1;
+        refill(s, end);
+    }
+}
+
 ModelLoadResult model_read_text(FILE* file, Model* model) {
     model->facets = nullptr;
     model->count = 0;
     long size = file_size(file);
+    int workers = pool_workers();
+    int parallel = workers > 1 && size >= PARALLEL_BYTES;
     TextScan s;
     s.file = file;
-    s.buffer = (char*)malloc(BUFFER_BYTES + BUFFER_PAD);
+    s.capacity = parallel ? BLOCK_BYTES : BUFFER_BYTES;
+    s.buffer = (char*)malloc(s.capacity + BUFFER_PAD);
     if (!s.buffer)
         return MODEL_CANNOT_ALLOCATE;
     s.data_end = s.buffer;
@@ -363,8 +518,8 @@ ModelLoadResult model_read_text(FILE* file, Model* model) {
     refill(&s, s.buffer);
     if (s.data_end - s.buffer >= 3 && memcmp(s.buffer, "\xEF\xBB\xBF", 3) == 0)
         s.cursor += 3;
-    FacetStore store = {nullptr, 0, 0, 0};
-    int stored = read_facets(&s, &store, size);
+    FacetStore store = {nullptr, 0, 0, 0, 0};
+    int stored = parallel ? read_blocks(&s, &store, size, workers) : read_facets(&s, &store, size);
     free(s.buffer);
     if (!stored) {
         free(store.facets);
