@@ -6,13 +6,39 @@
 #include <string.h>
 
 #include "model/model.h"
+#include "pool/pool.h"
 
 enum {
     HEADER_BYTES = 80,       // skipped, never read
     RECORDS_OFFSET = 84,     // header plus the 4-byte count
     RECORD_BYTES = 50,       // 48 bytes of facet, 2 attribute bytes dropped
     BLOCK_RECORDS = 1310,    // whole records per read: 65,500 bytes
+    PAGE_BYTES = 4096,       // the smallest page of the systems built for
+    TOUCH_BYTES = 4 << 20,   // smaller arrays are not worth the workers
 };
+
+// A fresh heap block's pages, mapped by the first write to each.
+struct TouchJob {
+    unsigned char* bytes;
+    int32_t pages;
+};
+
+static void touch_pages(void* job_data, int worker, int workers) {
+    TouchJob* job = (TouchJob*)job_data;
+    PoolRange range = pool_split(job->pages, worker, workers);
+    for (int32_t page = range.begin; page < range.end; page++)
+        job->bytes[(size_t)page * PAGE_BYTES] = 0;
+}
+
+// Maps the pages of a large new array on every worker at once: the first
+// write to each page costs the system more than the copy into it, and the
+// workers' faults proceed side by side. The bytes are then overwritten.
+static void map_in_parallel(void* block, size_t size) {
+    if (pool_workers() == 1 || size < TOUCH_BYTES)
+        return;
+    TouchJob job = {(unsigned char*)block, (int32_t)(size / PAGE_BYTES)};
+    pool_run(touch_pages, &job);
+}
 
 // The little-endian signed count at offset 80. A file too short to hold it
 // has no facets; a read error means the file cannot be read at all.
@@ -85,6 +111,7 @@ ModelLoadResult model_read_binary(FILE* file, Model* model) {
             model->count = count;
             return MODEL_CANNOT_ALLOCATE;
         }
+        map_in_parallel(facets, (size_t)held * sizeof(Facet));
     }
     model->facets = facets;
     model->count = read_records(file, facets, held);
