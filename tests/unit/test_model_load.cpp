@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/stl_gen.h"
 #include "model/model.h"
+#include "pool/pool.h"
+#include "tools/stl_gen.h"
 
 namespace {
 
@@ -359,11 +360,13 @@ std::vector<Facet> random_facets(int32_t count, uint32_t* state) {
     return facets;
 }
 
+// Large models are shifted by several workers: the same bits for any team.
 TEST(ModelCentre, FiniteModelsMatchTheReferenceBitForBit) {
     uint32_t state = 0x9E3779B9u;
-    const int32_t counts[] = {1, 2, 3, 7, 100, 1000, 20000};
+    const int32_t counts[] = {1, 2, 3, 7, 100, 1000, 20000, 150001};
     for (int32_t count : counts) {
-        for (int round = 0; round < 20; round++) {
+        for (int round = 0; round < (count > 100000 ? 3 : 20); round++) {
+            pool_start(1 + round * 2);
             std::vector<Facet> facets = random_facets(count, &state);
             std::vector<Facet> expected = facets;
             Model model = {facets.data(), count};
