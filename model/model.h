@@ -53,9 +53,11 @@ ModelLoadResult model_read_binary(FILE* file, Model* model);
 // ---- text_reader.cpp
 
 // Every well-formed facet of the text form, in file order, through a bounded
-// buffer. Malformed facets are dropped and reading resumes at the next
-// "facet"; at most INT32_MAX facets are kept. Cannot allocate reports the
-// facet count whose storage failed.
+// buffer, in parts on the pool's workers when there are several (the same
+// facets for any team). Malformed facets are dropped and reading resumes at
+// the next "facet"; a word of more than 4096 bytes is no number. At most
+// INT32_MAX facets are kept. Cannot allocate reports the facet count whose
+// storage failed.
 ModelLoadResult model_read_text(FILE* file, Model* model);
 
 // ---- text_number.cpp

@@ -280,8 +280,8 @@ static int64_t smaller(int64_t a, int64_t b) {
 }
 
 // Room for at least `need` more facets: as many as the rest of the file
-// holds at the density read so far, and a little more; at least an eighth
-// more than now.
+// holds at the density read so far, a little more, and room for one more
+// buffer's worth of parts; at least an eighth more than now.
 static int grow(FacetStore* store, const TextScan* s, long size, int64_t need) {
     if (store->fixed)
         return 0;
@@ -294,7 +294,7 @@ static int grow(FacetStore* store, const TextScan* s, long size, int64_t need) {
     int64_t wanted = least;
     if (store->count > 0 && read > 0 && size > read)
         wanted = smaller(most, (int64_t)((double)store->count * (double)size / (double)read * 1.0625) +
-                                   FIRST_FACETS);
+                                   (need > FIRST_FACETS ? need : FIRST_FACETS));
     if (wanted < least)
         wanted = least;
     if (store->capacity == 0 && wanted > FIRST_FACETS && need <= FIRST_FACETS)
