@@ -294,7 +294,7 @@ static int grow(FacetStore* store, const TextScan* s, long size, int64_t need) {
     int64_t wanted = least;
     if (store->count > 0 && read > 0 && size > read)
         wanted = smaller(most, (int64_t)((double)store->count * (double)size / (double)read * 1.0625) +
-                                   (need > FIRST_FACETS ? need : FIRST_FACETS));
+                                   (need > FIRST_FACETS ? need : (int64_t)FIRST_FACETS));
     if (wanted < least)
         wanted = least;
     if (store->capacity == 0 && wanted > FIRST_FACETS && need <= FIRST_FACETS)
