@@ -5,10 +5,10 @@
 #include <stdlib.h>
 
 #include "display/null/display_null.h"
+#include "model/model.h"
 #include "raster/raster.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
-#include "viewer/model.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {

@@ -2,10 +2,14 @@
 // opens a model from its command line.
 #include <stdio.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
+#include "pool/pool.h"
 #include "viewer/viewer.h"
 
 int viewer_open_model(const char* path, Model* model) {
+    // A large text file is read by every worker.
+    if (pool_workers() == 1)
+        pool_start(pool_threads_setting());
     ModelLoadResult result = model_load(path, model);
     if (result == MODEL_CANNOT_OPEN) {
         printf("\nUnable to Open FILE");

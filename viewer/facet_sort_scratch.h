@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 // Records of equal code, sorted exactly: the key and where the record stands.
 struct SortEntry {

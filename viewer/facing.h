@@ -1,7 +1,7 @@
 // A facet's facing value, shared by the recompute and the depth sort, which
 // makes the values as it moves the records.
 #pragma once
-#include "viewer/model.h"
+#include "model/model.h"
 
 // The z of (v1 - v0) x (v2 - v0), edges rounded to float, the product
 // difference in double, rounded to float.

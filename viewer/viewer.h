@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 struct ViewerState {
     int cull_enabled;         // back-face test on (1) or off (0)
