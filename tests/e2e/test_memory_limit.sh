@@ -1,0 +1,98 @@
+#!/bin/sh
+# Models near a memory limit (ulimit -v): one whose facets fit but whose
+# frames' buffers do not gets the allocation message at once and no window,
+# as one whose facets do not fit; one with room for both runs its frames and
+# ends on Escape. Without the reservation at load the first would open a
+# window and crawl or fail later, so every run here must end by itself.
+. "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
+stlview=$build/viewer/stlview
+need "$stlview" "$stlsnap" "$make_stl"
+need_x
+export SDL_RENDER_VSYNC=0
+
+facets=1000000
+model torus $facets 80 "$tmp/big.stl"
+model torus 100 80 "$tmp/small.stl"
+model_kb=$((facets * 48 / 1024))
+# Less than any depth sort needs: it keeps at least a key a facet.
+few_kb=$((facets * 4 / 1024))
+# More than today's buffers take (84 bytes a facet), with room to spare.
+frames_kb=$((facets * 100 / 1024))
+
+# Address space a program holds when it opens its model, in KB: started on a
+# FIFO, it waits in the open.
+vm_at_open() { # program [arguments after the model]
+  rm -f "$tmp/wait.stl"
+  mkfifo "$tmp/wait.stl"
+  prog=$1
+  shift
+  "$prog" "$tmp/wait.stl" "$@" >/dev/null 2>&1 &
+  p=$!
+  name=$(basename "$prog" | cut -c1-15)
+  for _ in $(seq 200); do
+    stat=$(cat "/proc/$p/stat" 2>/dev/null)
+    case "$stat" in "$p ($name) S "*) break ;; esac
+    sleep 0.05
+  done
+  awk '/^VmPeak:/ {print $2}' "/proc/$p/status"
+  kill "$p"
+  wait_exit "$p" 5
+  rm -f "$tmp/wait.stl"
+}
+
+# limited KB command...: runs it under that limit, bounded; sets rc, $tmp/l.out and $tmp/l.err.
+limited() {
+  kb=$1
+  shift
+  timeout 30 sh -c 'ulimit -v "$0" && exec "$@"' "$kb" "$@" >"$tmp/l.out" 2>"$tmp/l.err" </dev/null
+  rc=$?
+}
+
+refused() { # description limit-KB command...: the allocation message, exit code 0
+  d=$1
+  shift
+  limited "$@"
+  want=$(printf '\nUnable to allocate Memory for %d Facets' $facets)
+  if [ "$rc" = 0 ] && [ "$(cat "$tmp/l.out")" = "$want" ] && [ ! -s "$tmp/l.err" ]; then
+    ok "$d: the allocation message, exit code 0"
+  else
+    fail "$d: exit code $rc (124: it did not end), output: $(od -c "$tmp/l.out" | head -n 3), stderr: $(head -c 300 "$tmp/l.err")"
+  fi
+}
+
+snap_base=$(vm_at_open "$stlsnap" "$tmp/o.png")
+view_base=$(vm_at_open "$stlview")
+echo "address space at the open: stlsnap $snap_base KB, stlview $view_base KB; the model $model_kb KB"
+check "stlsnap's address space at the open was measured" test "${snap_base:-0}" -gt 0
+check "stlview's address space at the open was measured" test "${view_base:-0}" -gt 0
+
+echo "== too large: the message, no window"
+for prog in stlsnap stlview; do
+  if [ $prog = stlsnap ]; then base=$snap_base; set -- "$stlsnap" "$tmp/big.stl" "$tmp/o.png"
+  else base=$view_base; set -- "$stlview" "$tmp/big.stl"; fi
+  rm -f "$tmp/o.png"
+  refused "$prog, room for half the facets" $((base + model_kb / 2)) "$@"
+  refused "$prog, room for the facets but not the frames' buffers" $((base + model_kb + few_kb)) "$@"
+  check "$prog wrote no image" test ! -e "$tmp/o.png"
+done
+
+echo "== fits: frames run"
+snap --frames 3 "$tmp/big.stl" "$tmp/want.png"
+limited $((snap_base + model_kb + frames_kb + 16384)) "$stlsnap" --frames 3 "$tmp/big.stl" "$tmp/o.png"
+check "stlsnap under a limit with room for the frames: exit code 0 (was $rc)" test "$rc" = 0
+check "... and the same picture as without a limit" cmp -s "$tmp/o.png" "$tmp/want.png"
+
+# The window takes far more address space than the entry (the renderer's
+# threads); measure it on a small model, then give the large one that and room.
+start "$stlview" "$tmp/small.stl"
+sleep 1
+window_kb=$(awk '/^VmPeak:/ {print $2}' "/proc/$pid/status")
+keys Escape
+wait_exit "$pid" 20
+echo "address space with the window open: $window_kb KB"
+start sh -c 'ulimit -v "$0" && exec "$@"' $((window_kb + model_kb + frames_kb + 262144)) "$stlview" "$tmp/big.stl"
+wait_picture "$win" "$tmp/want.png" 30 "stlview under a limit with room for the frames shows stlsnap's frame"
+keys Escape
+wait_exit "$pid" 20
+check "Escape ends it with exit code 0" test "$rc" = 0
+exit $status
