@@ -1,12 +1,19 @@
 #!/bin/sh
-# Models near a memory limit (ulimit -v): one whose facets fit but whose
-# frames' buffers do not gets the allocation message at once and no window,
-# as one whose facets do not fit; one with room for both runs its frames and
-# ends on Escape. Without the reservation at load the first would open a
-# window and crawl or fail later, so every run here must end by itself.
+# Models near a memory limit: one whose facets fit but whose frames' buffers
+# do not gets the allocation message at once and no window, as one whose
+# facets do not fit; one with room for both runs its frames and ends on
+# Escape. Without the reservation at load the first would open a window and
+# crawl or fail later, so every run here must end by itself. The Linux
+# programs run under ulimit -v; the Windows one in an address space squeezed
+# by tests/win32/address_limit (Wine does not enforce a job's memory limit).
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 stlview=$build/viewer/stlview
-need "$stlview" "$stlsnap" "$make_stl"
+wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
+exe=$wbuild/viewer/stlview.exe
+address_limit=$wbuild/tests/address_limit.exe
+run=$wbuild/wine-run.sh
+need "$stlview" "$stlsnap" "$make_stl" "$run"
+for f in "$exe" "$address_limit"; do [ -f "$f" ] || { echo "FAIL: $f is not built"; exit 1; }; done
 need_x
 export SDL_RENDER_VSYNC=0
 
@@ -14,6 +21,7 @@ facets=1000000
 model torus $facets 80 "$tmp/big.stl"
 model torus 100 80 "$tmp/small.stl"
 model_kb=$((facets * 48 / 1024))
+model_mb=$(((facets * 48 + 1048575) / 1048576))
 # Less than any depth sort needs: it keeps at least a key a facet.
 few_kb=$((facets * 4 / 1024))
 # More than today's buffers take (84 bytes a facet), with room to spare.
@@ -93,6 +101,37 @@ echo "address space with the window open: $window_kb KB"
 start sh -c 'ulimit -v "$0" && exec "$@"' $((window_kb + model_kb + frames_kb + 262144)) "$stlview" "$tmp/big.stl"
 wait_picture "$win" "$tmp/want.png" 30 "stlview under a limit with room for the frames shows stlsnap's frame"
 keys Escape
+wait_exit "$pid" 20
+check "Escape ends it with exit code 0" test "$rc" = 0
+
+echo "== the Windows program with little address space left"
+"$run" cmd /c exit >/dev/null 2>&1 </dev/null
+timeout 30 "$run" "$address_limit" $((model_mb + 8)) "$exe" "$tmp/big.stl" >"$tmp/w.out" 2>"$tmp/w.err" </dev/null
+rc=$?
+want=$(printf '\r\nUnable to allocate Memory for %d Facets' $facets)
+if [ "$rc" = 0 ] && [ "$(cat "$tmp/w.out")" = "$want" ] && [ ! -s "$tmp/w.err" ]; then
+  ok "stlview.exe, room for the facets but not the frames' buffers: the allocation message, exit code 0"
+else
+  fail "stlview.exe, room for the facets but not the frames' buffers: exit code $rc (124: it did not end), output: $(od -c "$tmp/w.out" | head -n 3), stderr: $(head -c 300 "$tmp/w.err")"
+fi
+# The window's own DLLs need a few hundred MB more. Its process is the
+# helper's child, so the window is found by name (the screen is this test's).
+"$run" "$address_limit" $((model_mb + frames_kb / 1024 + 256)) "$exe" "$tmp/big.stl" >"$tmp/w.out" 2>"$tmp/w.err" &
+pid=$!
+running="$running $pid"
+win=""
+for _ in $(seq 200); do
+  win=$(xdotool search --onlyvisible --name '^Demo$' 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$win" ]; then
+  wait_picture "$win" "$tmp/want.png" 30 "stlview.exe with room for the frames shows stlsnap's frame"
+  keys Escape
+else
+  fail "stlview.exe with room for the frames opens a window (output: $(cat "$tmp/w.out" "$tmp/w.err" | head -c 300))"
+fi
 wait_exit "$pid" 20
 check "Escape ends it with exit code 0" test "$rc" = 0
 exit $status
