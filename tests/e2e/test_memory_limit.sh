@@ -106,16 +106,24 @@ check "Escape ends it with exit code 0" test "$rc" = 0
 
 echo "== the Windows program with little address space left"
 "$run" cmd /c exit >/dev/null 2>&1 </dev/null
+# The helper says where it left the region; the program itself writes nothing
+# to standard error.
+above_2gb() { # stderr file: the region lies at 0x80000000 or above
+  grep -q '^address_limit: [0-9]* MB free at 0x[89a-f]' "$1"
+}
+program_err() { grep -v '^address_limit: ' "$1"; }
 timeout 30 "$run" "$address_limit" $((model_mb + 8)) "$exe" "$tmp/big.stl" >"$tmp/w.out" 2>"$tmp/w.err" </dev/null
 rc=$?
 want=$(printf '\r\nUnable to allocate Memory for %d Facets' $facets)
-if [ "$rc" = 0 ] && [ "$(cat "$tmp/w.out")" = "$want" ] && [ ! -s "$tmp/w.err" ]; then
+if [ "$rc" = 0 ] && [ "$(cat "$tmp/w.out")" = "$want" ] && [ -z "$(program_err "$tmp/w.err")" ]; then
   ok "stlview.exe, room for the facets but not the frames' buffers: the allocation message, exit code 0"
 else
   fail "stlview.exe, room for the facets but not the frames' buffers: exit code $rc (124: it did not end), output: $(od -c "$tmp/w.out" | head -n 3), stderr: $(head -c 300 "$tmp/w.err")"
 fi
-# The window's own DLLs need a few hundred MB more. Its process is the
-# helper's child, so the window is found by name (the screen is this test's).
+# The window's own DLLs need a few hundred MB more. The region lies above
+# 2 GB, so the model and every buffer do: the frames must not depend on
+# addresses below it. The program is the helper's child, so its window is
+# found by name (the screen is this test's).
 "$run" "$address_limit" $((model_mb + frames_kb / 1024 + 256)) "$exe" "$tmp/big.stl" >"$tmp/w.out" 2>"$tmp/w.err" &
 pid=$!
 running="$running $pid"
@@ -134,4 +142,6 @@ else
 fi
 wait_exit "$pid" 20
 check "Escape ends it with exit code 0" test "$rc" = 0
+check "... having run with its free space above 2 GB ($(head -n 1 "$tmp/w.err"))" above_2gb "$tmp/w.err"
+check "... and written nothing to standard error" test -z "$(program_err "$tmp/w.err")"
 exit $status

@@ -2,7 +2,8 @@
 // of MB megabytes left in its address space, as a memory limit would leave it,
 // and exits with its exit code (or 2 when it cannot be set up). The program is
 // stopped as a debuggee at its entry point, once its DLLs are in; every other
-// free region is reserved from outside, and it then runs on its own.
+// free region is reserved from outside, and it then runs on its own. Says on
+// standard error where the region lies.
 #include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -22,12 +23,14 @@ static int command_line(int argc, char** argv, char* out, size_t size) {
 }
 
 // Reserves all of the process's free address space but one region of `left`
-// bytes. The space is taken as the process itself would take it, by asking
-// for blocks anywhere, from 1 GB down: the system may hold back areas that
-// look reserved and hands them out only so. Then the largest block is given
-// back and all of it but its first `left` bytes taken again. Returns 0 when
-// the process has no `left` bytes in one piece.
-static int reserve_all_but(HANDLE process, SIZE_T left) {
+// bytes, and returns where that region starts (NULL when the process has no
+// `left` bytes in one piece). The space is taken as the process itself would
+// take it, by asking for blocks anywhere, from 1 GB down: the system may hold
+// back areas that look reserved and hands them out only so. Then the highest
+// of the largest blocks is given back and all of it but its first `left`
+// bytes taken again: above 2 GB when the program is large-address-aware, so
+// that everything it allocates from then on lies there.
+static char* reserve_all_but(HANDLE process, SIZE_T left) {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     char* largest = NULL;
@@ -35,18 +38,18 @@ static int reserve_all_but(HANDLE process, SIZE_T left) {
     for (SIZE_T block = (SIZE_T)1 << 30; block >= info.dwAllocationGranularity; block /= 2) {
         char* at;
         while ((at = (char*)VirtualAllocEx(process, NULL, block, MEM_RESERVE, PAGE_NOACCESS)) != NULL) {
-            if (block > largest_size) {
+            if (block > largest_size || (block == largest_size && at > largest)) {
                 largest = at;
                 largest_size = block;
             }
         }
     }
     if (largest_size < left)
-        return 0;
+        return NULL;
     VirtualFreeEx(process, largest, 0, MEM_RELEASE);
     if (largest_size > left && !VirtualAllocEx(process, largest + left, largest_size - left, MEM_RESERVE, PAGE_NOACCESS))
-        return 0;
-    return 1;
+        return NULL;
+    return largest;
 }
 
 // One byte of the debuggee's code, written through its page protection.
@@ -90,11 +93,14 @@ static int squeeze_at_entry(const PROCESS_INFORMATION* child, SIZE_T left) {
                     return 0;
                 context.Eip = (DWORD)(uintptr_t)entry;  // back onto the restored instruction
                 SetThreadContext(child->hThread, &context);
-                int kept = reserve_all_but(child->hProcess, left);
+                char* region = reserve_all_but(child->hProcess, left);
                 ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
                 DebugSetProcessKillOnExit(FALSE);
                 DebugActiveProcessStop(child->dwProcessId);
-                return kept;
+                if (region)
+                    fprintf(stderr, "address_limit: %lu MB free at 0x%08lx\n", (unsigned long)(left >> 20),
+                            (unsigned long)(uintptr_t)region);
+                return region != NULL;
             }
             // The loader's breakpoint is the debugger's to pass; any other is the program's.
             if (record->ExceptionCode != EXCEPTION_BREAKPOINT)
