@@ -24,7 +24,7 @@ model_kb=$((facets * 48 / 1024))
 model_mb=$(((facets * 48 + 1048575) / 1048576))
 # Less than any depth sort needs: it keeps at least a key a facet.
 few_kb=$((facets * 4 / 1024))
-# More than today's buffers take (84 bytes a facet), with room to spare.
+# More than the frames' buffers take (84 bytes a facet or less), with room to spare.
 frames_kb=$((facets * 100 / 1024))
 
 # Address space a program holds when it opens its model, in KB: started on a
@@ -78,11 +78,10 @@ echo "== too large: the message, no window"
 for prog in stlsnap stlview; do
   if [ $prog = stlsnap ]; then base=$snap_base; set -- "$stlsnap" "$tmp/big.stl" "$tmp/o.png"
   else base=$view_base; set -- "$stlview" "$tmp/big.stl"; fi
-  rm -f "$tmp/o.png"
   refused "$prog, room for half the facets" $((base + model_kb / 2)) "$@"
   refused "$prog, room for the facets but not the frames' buffers" $((base + model_kb + few_kb)) "$@"
-  check "$prog wrote no image" test ! -e "$tmp/o.png"
 done
+check "stlsnap wrote no image" test ! -e "$tmp/o.png"
 
 echo "== fits: frames run"
 snap --frames 3 "$tmp/big.stl" "$tmp/want.png"
