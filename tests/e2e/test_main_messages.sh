@@ -124,7 +124,8 @@ for dll in $imports; do
 done
 
 # Large-address-aware, so that a 64-bit system gives it 4 GB of address space.
-i686-w64-mingw32-objdump -p "$windows" | sed -n '/^Characteristics/,/^$/p' | grep -q '^[[:space:]]*large address aware$' ||
+i686-w64-mingw32-objdump -p "$windows" | sed -n '/^Characteristics/,/^$/p' |
+    grep -q '^[[:space:]]*large address aware$' ||
     fail "$windows is not large-address-aware"
 
 # One icon resource: group 500 holding one 32 x 32 image of 16 colours, the

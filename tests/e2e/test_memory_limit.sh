@@ -64,7 +64,8 @@ refused() { # description limit-KB command...: the allocation message, exit code
   if [ "$rc" = 0 ] && [ "$(cat "$tmp/l.out")" = "$want" ] && [ ! -s "$tmp/l.err" ]; then
     ok "$d: the allocation message, exit code 0"
   else
-    fail "$d: exit code $rc (124: it did not end), output: $(od -c "$tmp/l.out" | head -n 3), stderr: $(head -c 300 "$tmp/l.err")"
+    got="output: $(od -c "$tmp/l.out" | head -n 3), stderr: $(head -c 300 "$tmp/l.err")"
+    fail "$d: exit code $rc (124: it did not end), $got"
   fi
 }
 
@@ -117,7 +118,8 @@ want=$(printf '\r\nUnable to allocate Memory for %d Facets' $facets)
 if [ "$rc" = 0 ] && [ "$(cat "$tmp/w.out")" = "$want" ] && [ -z "$(program_err "$tmp/w.err")" ]; then
   ok "stlview.exe, room for the facets but not the frames' buffers: the allocation message, exit code 0"
 else
-  fail "stlview.exe, room for the facets but not the frames' buffers: exit code $rc (124: it did not end), output: $(od -c "$tmp/w.out" | head -n 3), stderr: $(head -c 300 "$tmp/w.err")"
+  got="output: $(od -c "$tmp/w.out" | head -n 3), stderr: $(head -c 300 "$tmp/w.err")"
+  fail "stlview.exe, room for the facets but not the frames' buffers: exit code $rc (124: it did not end), $got"
 fi
 # The window's own DLLs need a few hundred MB more. The region lies above
 # 2 GB, so the model and every buffer do: the frames must not depend on

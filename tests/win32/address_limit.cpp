@@ -47,7 +47,8 @@ static char* reserve_all_but(HANDLE process, SIZE_T left) {
     if (largest_size < left)
         return NULL;
     VirtualFreeEx(process, largest, 0, MEM_RELEASE);
-    if (largest_size > left && !VirtualAllocEx(process, largest + left, largest_size - left, MEM_RESERVE, PAGE_NOACCESS))
+    if (largest_size > left &&
+        !VirtualAllocEx(process, largest + left, largest_size - left, MEM_RESERVE, PAGE_NOACCESS))
         return NULL;
     return largest;
 }
@@ -57,7 +58,8 @@ static int patch_byte(HANDLE process, void* at, unsigned char value, unsigned ch
     DWORD protection;
     if (!VirtualProtectEx(process, at, 1, PAGE_EXECUTE_READWRITE, &protection))
         return 0;
-    int done = (!old || ReadProcessMemory(process, at, old, 1, NULL)) && WriteProcessMemory(process, at, &value, 1, NULL);
+    int done = (!old || ReadProcessMemory(process, at, old, 1, NULL)) &&
+               WriteProcessMemory(process, at, &value, 1, NULL);
     VirtualProtectEx(process, at, 1, protection, &protection);
     FlushInstructionCache(process, at, 1);
     return done;
