@@ -48,6 +48,9 @@ inline int32_t sort_ranked_pos(uint64_t r) {
     return (int32_t)(uint32_t)r;
 }
 
+// Makes the buffers hold count records; returns 0 if they cannot.
+int sort_scratch_reserve(int32_t count);
+
 // facet_sort_ties.cpp: puts each group of equal keys, ranks group_first[k]
 // onwards, in the order that the exchange procedure leaves.
 void sort_order_ties(int32_t count, int32_t ranked, int32_t groups);

@@ -41,6 +41,12 @@ void viewer_start(Model* model, ViewerState* state);  // gfx_open, state, first 
 void viewer_frame(Model* model, ViewerState* state);  // one whole frame, present included
 void viewer_run(Model* model);                        // never returns
 
+// reserve.cpp: the frame loop's buffers.
+// Reserves every buffer the frame loop needs for a model of count facets, before any window opens.
+// Returns 0 when they cannot be had.
+int viewer_reserve(int32_t count);
+
 // entry.cpp: the command line's model, shared by the program and the tools.
-// Loads and centres it; on failure prints the entry's message and returns 0.
+// Loads and centres it and reserves the frame loop's buffers; on failure
+// prints the entry's message, leaves nothing allocated and returns 0.
 int viewer_open_model(const char* path, Model* model);
