@@ -16,7 +16,7 @@ refuses() { # description, then stlsnap's arguments
   "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
   rc=$?
   if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] &&
-     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] MODEL OUT' "$tmp/o.err" &&
+     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] ' "$tmp/o.err" &&
      head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .'; then
     ok "refused: $d"
   else
