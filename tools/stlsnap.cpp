@@ -27,6 +27,8 @@ static int write_frame(Model* model, const SnapOptions* options) {
 
 // The picture of frame 2 with no keys: the frame drawn after one depth sort
 // and facing recompute, from file order, as a still model shows from then on.
+// A model that culling hides whole (a single-sided surface seen from behind)
+// is drawn as with culling switched off instead, rather than as nothing.
 static int write_thumbnail(Model* model, const SnapOptions* options) {
     ViewerState state;
     gfx_open();
@@ -34,6 +36,10 @@ static int write_thumbnail(Model* model, const SnapOptions* options) {
     viewer_sort_and_update_facing(model, &state.max_facing);
     thumbnail_mark_frame();
     viewer_draw_facets(model, state.cull_enabled, state.zoom, state.max_facing);
+    if (!thumbnail_any_drawn(gfx_pixels(), FRAME_WIDTH * FRAME_HEIGHT)) {
+        thumbnail_mark_frame();
+        viewer_draw_facets(model, 0, state.zoom, state.max_facing);
+    }
     Thumbnail thumbnail;
     if (!thumbnail_make(gfx_pixels(), FRAME_WIDTH, FRAME_HEIGHT, options->thumbnail_size, &thumbnail))
         return 0;

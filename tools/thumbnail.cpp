@@ -22,6 +22,13 @@ static int is_drawn(uint32_t pixel) {
     return (pixel >> 24) == 0;
 }
 
+int thumbnail_any_drawn(const uint32_t* frame, int32_t count) {
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t i = 0; i < count; i++)
+        all &= frame[i];
+    return (all >> 24) != 0xFF;
+}
+
 // The bounding box of the drawn pixels; 0 when there are none.
 static int drawn_box(const uint32_t* frame, int32_t width, int32_t height, Box* box) {
     int32_t x0 = width, x1 = -1, y0 = height, y1 = -1;

@@ -16,6 +16,9 @@ struct Thumbnail {
 // Fills the framebuffer with THUMBNAIL_UNDRAWN.
 void thumbnail_mark_frame();
 
+// Whether any of the count pixels was drawn.
+int thumbnail_any_drawn(const uint32_t* frame, int32_t count);
+
 // The drawn pixels' bounding box of the frame, scaled so that its larger side
 // is at most size (never enlarged): each thumbnail pixel averages the frame
 // area it covers, its alpha the drawn share of that area and its colour that

@@ -200,6 +200,14 @@ check "... and fully opaque exactly on the drawn pixels" test "$(convert "$tmp/t
 snap --thumbnail 64 --turn y:20 "$L" "$tmp/th_y.png"
 snap --thumbnail 64 "$L" "$tmp/th_64.png"
 check "--turn replaces the thumbnail's view" test "$(differ "$tmp/th_y.png" "$tmp/th_64.png")" != 0
+# One facet, clockwise seen from the eye in the thumbnail's view too: culling hides it.
+python3 -c 'import struct, sys; sys.stdout.buffer.write(bytes(80) + struct.pack("<I12fH", 1, 0, 0, -1,
+  0, 0, 0, 0, 40, 0, 30, 0, 0, 0))' >"$tmp/back.stl"
+snap --fit --turn "$view" --frames 2 "$tmp/back.stl" "$tmp/back_frame.png"
+check "a lone facet facing away: culling hides it in the settled frame" test "$(centroid "$tmp/back_frame.png")" = none
+snap --thumbnail 64 "$tmp/back.stl" "$tmp/back.png"
+check "... but its thumbnail shows it, as with culling off" \
+  test "$(identify -format '%[fx:maxima.a]' "$tmp/back.png")" = 1 -a "$(identify -format '%w' "$tmp/back.png")" -gt 16
 snap --thumbnail 16 "$tmp/empty.stl" "$tmp/th_empty.png"
 check "nothing to draw: one transparent pixel" \
   test "$(identify -format '%w %h %[fx:maxima.a]' "$tmp/th_empty.png")" = "1 1 0"

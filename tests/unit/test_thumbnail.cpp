@@ -137,6 +137,9 @@ TEST(Thumbnail, MarkingTheFrameLeavesEveryPixelUndrawn) {
     const Color* p = gfx_pixels();
     for (int32_t i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
         ASSERT_EQ(p[i], THUMBNAIL_UNDRAWN) << i;
+    EXPECT_EQ(thumbnail_any_drawn(p, FRAME_WIDTH * FRAME_HEIGHT), 0);
+    gfx_plot(599, 449, 0x00000000);  // the last pixel, drawn black
+    EXPECT_EQ(thumbnail_any_drawn(p, FRAME_WIDTH * FRAME_HEIGHT), 1);
 }
 
 }  // namespace
