@@ -82,6 +82,7 @@ static int write_png_rows(FILE* file, const uint32_t* pixels, int width, int hei
     png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);  // a fast pass: these pictures are mostly flat areas
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {
         const uint32_t* source = pixels + (size_t)y * (size_t)width;

@@ -93,33 +93,42 @@ static uint32_t pack(const Sums* sums, uint64_t total) {
            rounded(sums->blue, sums->drawn);
 }
 
-// Each frame row of the box into out_width column sums, then the rows into
-// out_height rows.
+// One frame row of the box as out->width column sums.
+static void sum_row(const uint32_t* row, int32_t n, int32_t m, Sums* sums) {
+    for (int32_t t = 0; t < m; t++) {
+        sums[t] = Sums{0, 0, 0, 0};
+        for (int32_t s = first_source(t, n, m); s < n && (int64_t)s * m < (int64_t)(t + 1) * n; s++)
+            add_pixel(&sums[t], row[s], (uint64_t)weight(s, t, n, m));
+    }
+}
+
+// Each thumbnail row from the frame rows it covers, each of those summed by
+// columns first (a frame row shared by two thumbnail rows is summed twice).
 static int scale_box(const uint32_t* frame, int32_t stride, Box box, Thumbnail* out) {
     int32_t n = box.width, m = out->width, rows = box.height, out_rows = out->height;
-    Sums* columns = (Sums*)calloc((size_t)rows * (size_t)m, sizeof(Sums));
-    if (!columns)
+    Sums* row_sums = (Sums*)malloc((size_t)m * sizeof(Sums));
+    Sums* sums = (Sums*)malloc((size_t)m * sizeof(Sums));
+    if (!row_sums || !sums) {
+        free(row_sums);
+        free(sums);
         return 0;
-    for (int32_t y = 0; y < rows; y++) {
-        const uint32_t* row = frame + (size_t)(box.y + y) * (size_t)stride + box.x;
-        for (int32_t t = 0; t < m; t++) {
-            Sums* sums = &columns[(size_t)y * (size_t)m + (size_t)t];
-            for (int32_t s = first_source(t, n, m); s < n && (int64_t)s * m < (int64_t)(t + 1) * n; s++)
-                add_pixel(sums, row[s], (uint64_t)weight(s, t, n, m));
-        }
     }
     uint64_t total = (uint64_t)n * (uint64_t)rows;
     for (int32_t t = 0; t < out_rows; t++) {
-        for (int32_t x = 0; x < m; x++) {
-            Sums sums = {0, 0, 0, 0};
-            for (int32_t s = first_source(t, rows, out_rows);
-                 s < rows && (int64_t)s * out_rows < (int64_t)(t + 1) * rows; s++)
-                add_sums(&sums, &columns[(size_t)s * (size_t)m + (size_t)x],
-                         (uint64_t)weight(s, t, rows, out_rows));
-            out->pixels[(size_t)t * (size_t)m + (size_t)x] = pack(&sums, total);
+        for (int32_t x = 0; x < m; x++)
+            sums[x] = Sums{0, 0, 0, 0};
+        for (int32_t s = first_source(t, rows, out_rows); s < rows && (int64_t)s * out_rows < (int64_t)(t + 1) * rows;
+             s++) {
+            sum_row(frame + (size_t)(box.y + s) * (size_t)stride + box.x, n, m, row_sums);
+            uint64_t w = (uint64_t)weight(s, t, rows, out_rows);
+            for (int32_t x = 0; x < m; x++)
+                add_sums(&sums[x], &row_sums[x], w);
         }
+        for (int32_t x = 0; x < m; x++)
+            out->pixels[(size_t)t * (size_t)m + (size_t)x] = pack(&sums[x], total);
     }
-    free(columns);
+    free(row_sums);
+    free(sums);
     return 1;
 }
 
