@@ -27,8 +27,9 @@ enum { THUMBNAIL_MIN = 16, THUMBNAIL_MAX = 1024 };
 extern const char* const snap_usage;
 
 // Parses argv. Returns 1 and fills options, or 0 and writes why into error
-// (a NUL-terminated sentence of at most error_size bytes). Frees nothing:
-// options->keys and options->turns live until the process ends.
+// (a NUL-terminated sentence of at most error_size bytes). Either way
+// options->keys and options->turns are heap blocks or null, for the caller
+// to free.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size);
 
 // A key name (x, y, z, left, right, up, down, enter, space, kp+, kp-, any case)

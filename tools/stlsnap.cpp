@@ -48,26 +48,32 @@ static int write_thumbnail(Model* model, const SnapOptions* options) {
     return ok;
 }
 
+// Model, turn, fit, image. Returns the exit code.
+static int snap(const SnapOptions* options) {
+    Model model = {nullptr, 0};
+    if (!viewer_open_model(options->model, &model))
+        return 0;
+    snap_turn(&model, options->turns, options->turn_count);
+    if (options->fit)
+        snap_fit(&model);
+    int ok = options->thumbnail_size ? write_thumbnail(&model, options) : write_frame(&model, options);
+    free(model.facets);
+    if (ok)
+        return 0;
+    fprintf(stderr, "stlsnap: cannot write %s\n", options->out);
+    return 1;
+}
+
 int main(int argc, char** argv) {
     SnapOptions options;
     char error[200];
-    if (!snap_parse(argc, argv, &options, error, (int)sizeof error)) {
+    int code = 2;
+    if (snap_parse(argc, argv, &options, error, (int)sizeof error))
+        code = snap(&options);
+    else
         fprintf(stderr, "stlsnap: %s\n%s", error, snap_usage);
-        return 2;
-    }
-    Model model = {nullptr, 0};
-    if (!viewer_open_model(options.model, &model))
-        return 0;
-    snap_turn(&model, options.turns, options.turn_count);
-    if (options.fit)
-        snap_fit(&model);
-    int ok = options.thumbnail_size ? write_thumbnail(&model, &options) : write_frame(&model, &options);
-    free(model.facets);  // a tool returns from main: leave nothing for a leak check to report
+    // A tool returns from main: leave nothing for a leak check to report.
     free(options.keys);
     free(options.turns);
-    if (!ok) {
-        fprintf(stderr, "stlsnap: cannot write %s\n", options.out);
-        return 1;
-    }
-    return 0;
+    return code;
 }
