@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "raster/raster.h"
@@ -129,6 +131,70 @@ TEST(Thumbnail, AreaAveragingKeepsTheDrawnShare) {
         alpha += p >> 24;
     }
     EXPECT_NEAR(alpha / (double)t.size(), 127.5, 1.0);
+}
+
+// The literal area average: every frame pixel of the box against every
+// thumbnail pixel, overlaps of [s m, (s + 1) m) and [t n, (t + 1) n).
+std::vector<uint32_t> oracle(const Frame& f, int32_t bx, int32_t by, int32_t bw, int32_t bh, int32_t w, int32_t h) {
+    auto overlap = [](int64_t s, int64_t t, int64_t n, int64_t m) {
+        int64_t lo = std::max(s * m, t * n), hi = std::min((s + 1) * m, (t + 1) * n);
+        return hi > lo ? hi - lo : 0;
+    };
+    std::vector<uint32_t> out((size_t)w * (size_t)h);
+    for (int32_t ty = 0; ty < h; ty++) {
+        for (int32_t tx = 0; tx < w; tx++) {
+            uint64_t drawn = 0, c[3] = {0, 0, 0};
+            for (int32_t sy = 0; sy < bh; sy++) {
+                for (int32_t sx = 0; sx < bw; sx++) {
+                    uint32_t p = f.pixels[(size_t)(by + sy) * (size_t)f.width + (size_t)(bx + sx)];
+                    uint64_t wgt = (uint64_t)(overlap(sx, tx, bw, w) * overlap(sy, ty, bh, h));
+                    if (wgt == 0 || (p >> 24) != 0)
+                        continue;
+                    drawn += wgt;
+                    c[0] += wgt * (p >> 16 & 0xFF);
+                    c[1] += wgt * (p >> 8 & 0xFF);
+                    c[2] += wgt * (p & 0xFF);
+                }
+            }
+            uint64_t total = (uint64_t)bw * (uint64_t)bh;
+            auto round = [](uint64_t a, uint64_t b) { return (uint32_t)((2 * a + b) / (2 * b)); };
+            out[(size_t)ty * (size_t)w + (size_t)tx] =
+                drawn ? round(255 * drawn, total) << 24 | round(c[0], drawn) << 16 | round(c[1], drawn) << 8 |
+                            round(c[2], drawn)
+                      : 0;
+        }
+    }
+    return out;
+}
+
+TEST(Thumbnail, MatchesTheLiteralAreaAverageOnRandomFrames) {
+    std::mt19937 rng(13);
+    for (int iteration = 0; iteration < 300; iteration++) {
+        int32_t fw = 1 + (int32_t)(rng() % 60), fh = 1 + (int32_t)(rng() % 60);
+        Frame f(fw, fh);
+        int32_t density = (int32_t)(rng() % 100);
+        for (uint32_t& p : f.pixels)
+            if ((int32_t)(rng() % 100) < density)
+                p = rng() & 0xFFFFFF;
+        int32_t size = 1 + (int32_t)(rng() % 40);
+        // The drawn box, found here the plain way.
+        int32_t x0 = fw, y0 = fh, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < fh; y++)
+            for (int32_t x = 0; x < fw; x++)
+                if ((f.at(x, y) >> 24) == 0) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        int32_t w, h;
+        std::vector<uint32_t> got = make(f, size, &w, &h);
+        if (x1 < 0) {
+            EXPECT_EQ(got, std::vector<uint32_t>{0});
+            continue;
+        }
+        int32_t bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        ASSERT_EQ(std::max(w, h), std::min(size, std::max(bw, bh))) << "frame " << fw << " x " << fh;
+        ASSERT_EQ(got, oracle(f, x0, y0, bw, bh, w, h))
+            << "frame " << fw << " x " << fh << ", box " << bw << " x " << bh << " to " << w << " x " << h;
+    }
 }
 
 TEST(Thumbnail, MarkingTheFrameLeavesEveryPixelUndrawn) {
