@@ -66,6 +66,16 @@ static int32_t count_entries(const char* list) {
     return n;
 }
 
+// The entry of a comma-separated list at *cursor and its length; moves
+// *cursor past it and its comma.
+static const char* next_entry(const char** cursor, size_t* len) {
+    const char* entry = *cursor;
+    const char* comma = strchr(entry, ',');
+    *len = comma ? (size_t)(comma - entry) : strlen(entry);
+    *cursor = comma ? comma + 1 : entry + *len;
+    return entry;
+}
+
 // One "F:KEY" entry of length len.
 static int parse_key_entry(const char* entry, size_t len, NullKey* key) {
     char buffer[32];
@@ -100,16 +110,15 @@ static int parse_key_list(const char* list, SnapOptions* options, char* error, i
         return 0;
     }
     options->keys = keys;
-    const char* entry = list;
+    const char* cursor = list;
     for (int32_t i = 0; i < n; i++) {
-        const char* comma = strchr(entry, ',');
-        size_t len = comma ? (size_t)(comma - entry) : strlen(entry);
+        size_t len;
+        const char* entry = next_entry(&cursor, &len);
         if (!parse_key_entry(entry, len, &keys[options->key_count])) {
             snprintf(error, (size_t)error_size, "bad key \"%.*s\" (want FRAME:KEY)", (int)len, entry);
             return 0;
         }
         options->key_count++;
-        entry = comma ? comma + 1 : entry + len;
     }
     return 1;
 }
@@ -141,16 +150,15 @@ static int parse_turn_list(const char* list, SnapOptions* options, char* error, 
     }
     options->turns = turns;
     options->has_turn = 1;
-    const char* entry = list;
+    const char* cursor = list;
     for (int32_t i = 0; i < n; i++) {
-        const char* comma = strchr(entry, ',');
-        size_t len = comma ? (size_t)(comma - entry) : strlen(entry);
+        size_t len;
+        const char* entry = next_entry(&cursor, &len);
         if (!parse_turn_entry(entry, len, &turns[options->turn_count])) {
             snprintf(error, (size_t)error_size, "bad turn \"%.*s\" (want x, y or z:STEPS)", (int)len, entry);
             return 0;
         }
         options->turn_count++;
-        entry = comma ? comma + 1 : entry + len;
     }
     return 1;
 }
