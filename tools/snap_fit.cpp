@@ -15,7 +15,8 @@ static const double SCALE = 600.0;        // projection scale
 static const double NEAREST_Z = 150.0;    // no vertex closer to the eye than half its distance
 static const double LARGEST = 1e30;       // scaled coordinates stay far from overflow
 
-// The largest coefficient of each bound over the finite vertices.
+// The largest coefficient of each bound over the finite vertices (0 when
+// none is positive).
 struct FitReach {
     double rows;     // 600 |y| + 180 z
     double columns;  // 600 |x| + 240 z
@@ -43,11 +44,34 @@ static double bound(double factor, double coefficient, double limit) {
     return coefficient > 0.0 && limit / coefficient < factor ? limit / coefficient : factor;
 }
 
-float snap_fit_factor(const Model* model) {
+struct ReachWork {
+    const Model* model;
+    FitReach reach[SNAP_SPLIT_MAX];  // one per range
+};
+
+static void reach_range(void* context, int range, int32_t first, int32_t end) {
+    ReachWork* work = (ReachWork*)context;
     FitReach reach = {0.0, 0.0, 0.0, 0.0};
-    for (int32_t i = 0; i < model->count; i++)
+    for (int32_t i = first; i < end; i++)
         for (int k = 0; k < 3; k++)
-            reach_vertex(model->facets[i].vertex[k], &reach);
+            reach_vertex(work->model->facets[i].vertex[k], &reach);
+    work->reach[range] = reach;
+}
+
+float snap_fit_factor(const Model* model) {
+    ReachWork work;
+    work.model = model;
+    for (FitReach& r : work.reach)
+        r = FitReach{0.0, 0.0, 0.0, 0.0};
+    snap_split(model->count, reach_range, &work);
+    // The largest of each is the same whichever range found it.
+    FitReach reach = {0.0, 0.0, 0.0, 0.0};
+    for (const FitReach& r : work.reach) {
+        reach.rows = larger(reach.rows, r.rows);
+        reach.columns = larger(reach.columns, r.columns);
+        reach.depth = larger(reach.depth, r.depth);
+        reach.size = larger(reach.size, r.size);
+    }
     double factor = INFINITY;
     factor = bound(factor, reach.rows, HALF_HEIGHT * EYE);
     factor = bound(factor, reach.columns, HALF_WIDTH * EYE);
@@ -59,10 +83,20 @@ float snap_fit_factor(const Model* model) {
     return factor > FLT_MAX ? FLT_MAX : (float)factor;
 }
 
-void snap_fit(Model* model) {
-    double factor = snap_fit_factor(model);
-    for (int32_t i = 0; i < model->count; i++)
+struct ScaleWork {
+    Model* model;
+    double factor;
+};
+
+static void scale_range(void* context, int, int32_t first, int32_t end) {
+    const ScaleWork* work = (const ScaleWork*)context;
+    for (int32_t i = first; i < end; i++)
         for (int k = 0; k < 3; k++)
             for (int a = 0; a < 3; a++)
-                model->facets[i].vertex[k][a] = (float)(model->facets[i].vertex[k][a] * factor);
+                work->model->facets[i].vertex[k][a] = (float)(work->model->facets[i].vertex[k][a] * work->factor);
+}
+
+void snap_fit(Model* model) {
+    ScaleWork work = {model, snap_fit_factor(model)};
+    snap_split(model->count, scale_range, &work);
 }

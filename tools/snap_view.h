@@ -18,6 +18,15 @@ struct SnapTurn {
 enum { SNAP_THREE_QUARTER_TURNS = 2 };
 extern const SnapTurn snap_three_quarter[SNAP_THREE_QUARTER_TURNS];
 
+// snap_split.cpp: work(context, range, first, end) for ranges 0, 1, ... of
+// count facets, contiguous and covering them once, on as many threads as the
+// cores and the count warrant (the last range on this thread), all done when
+// it returns. Ranges never overlap, so work that writes only its own facets
+// needs no lock. Returns the number of ranges, at most SNAP_SPLIT_MAX.
+enum { SNAP_SPLIT_MAX = 8 };
+typedef void SnapWork(void* context, int range, int32_t first, int32_t end);
+int snap_split(int32_t count, SnapWork* work, void* context);
+
 // snap_turn.cpp: the turns in order, each step the viewer's own motion pass.
 void snap_turn(Model* model, const SnapTurn* turns, int count);
 

@@ -202,6 +202,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SnapFit, ::testing::ValuesIn(kFitCases),
                              return n;
                          });
 
+TEST(SnapFitLarge, EveryRangeOfASplitCounts) {
+    // A model large enough for several threads, its one outlying vertex in
+    // the first, a middle or the last facet: wherever it is, it decides.
+    for (double where : {0.0, 0.5, 1.0}) {
+        std::vector<Facet> facets = torus(300007, 10.0f);
+        size_t at = (size_t)(where * (double)(facets.size() - 1));
+        facets[at].vertex[2][1] = -500.0f;
+        Model m = model_of(facets);
+        snap_fit(&m);
+        Reach r = projected_reach(m);
+        EXPECT_NEAR(r.rows, 180.0, 1e-3) << "outlier at facet " << at;
+        EXPECT_LT(r.columns, 100.0) << "outlier at facet " << at;
+    }
+}
+
 TEST(SnapFitDegenerate, LeavesModelsWithoutExtentAlone) {
     // No facets, no finite vertex, every vertex at the origin: factor 1, nothing changes.
     std::vector<Facet> none;
