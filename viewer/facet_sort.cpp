@@ -29,8 +29,8 @@
 // bytes a record: 8 for the keys, 16 for the codes and their other side, 12
 // for the groups and ranks, and an arena of 48 that holds the settling
 // buffers and later the ring (which so can hold every record).
-// If the buffers cannot be had, the exchange procedure itself runs (the same
-// result, slowly).
+// viewer_reserve has them before the window opens; a sort that finds none
+// and cannot have them leaves the records in their order.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -65,23 +65,15 @@ static double facet_key(const Facet* f) {
     return (double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2];
 }
 
-// The literal procedure, for when no scratch can be had.
-static void exchange_sort(Facet* facets, int32_t count) {
-    for (int32_t i = 0; i < count - 1; i++) {
-        for (int32_t j = i; j < count; j++) {
-            if (facet_key(&facets[j]) < facet_key(&facets[i])) {
-                Facet t = facets[i];
-                facets[i] = facets[j];
-                facets[j] = t;
-            }
-        }
-    }
-}
+size_t sort_scratch_limit = (size_t)-1;
+static size_t scratch_bytes;  // taken so far by the buffers being reserved
 
-// malloc of count items of size bytes, or NULL when the size cannot be represented.
+// malloc of count items of size bytes, or NULL when the size cannot be
+// represented or would take the scratch past its limit.
 static void* alloc_items(size_t count, size_t size) {
-    if (count > (size_t)-1 / size)
+    if (count > (size_t)-1 / size || count * size > sort_scratch_limit - scratch_bytes)
         return NULL;
+    scratch_bytes += count * size;
     return malloc(count * size);
 }
 
@@ -92,6 +84,7 @@ static void scratch_release() {
     for (void* b : blocks)
         free(b);
     sort_scratch = SortScratch{};
+    scratch_bytes = 0;
 }
 
 // Carves the settling buffers out of the arena: 44 bytes a record of its 48.
@@ -371,10 +364,8 @@ static int sort_facets(Model* model, float* max_facing) {
     int32_t count = model->count;
     if (count < 2)
         return 0;
-    if (!scratch_reserve(count)) {
-        exchange_sort(model->facets, count);
+    if (!scratch_reserve(count))
         return 0;
-    }
     KeyScan scan;
     if (!rank_by_code(model->facets, count, &scan))
         return 0;
@@ -383,6 +374,10 @@ static int sort_facets(Model* model, float* max_facing) {
         sort_order_ties(count, scan.ranked, groups);
     sort_move_records(model->facets, count, max_facing);
     return 1;
+}
+
+int viewer_sort_reserve(int32_t count) {
+    return count < 2 || scratch_reserve(count);
 }
 
 void viewer_sort_facets(Model* model) {

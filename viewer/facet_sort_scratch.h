@@ -2,6 +2,7 @@
 // phases that stand in files of their own. facet_sort.cpp ranks the records by
 // key and runs the phases; nothing outside the sort uses this.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "viewer/model.h"
@@ -42,6 +43,10 @@ struct SortScratch {
 };
 
 extern SortScratch sort_scratch;
+
+// Bytes the buffers may take in all (no limit at start): the tests lower it
+// to see a sort whose buffers cannot be had.
+extern size_t sort_scratch_limit;
 
 // The position that a ranking entry carries under its code.
 inline int32_t sort_ranked_pos(uint64_t r) {

@@ -29,9 +29,18 @@ void viewer_update_facing(Model* model, float* max_facing);
 
 // facet_sort.cpp: far-to-near order by the sum of vertex z.
 void viewer_sort_facets(Model* model);
+// The sort's buffers for count facets, had once; returns 0 when they cannot
+// be. A sort of a model larger than the last reservation reserves first; if
+// that fails, the records keep their order.
+int viewer_sort_reserve(int32_t count);
 // The sort, then viewer_update_facing, with the facing values made while the
 // records move: the same model and maximum as the two calls, one pass fewer.
 void viewer_sort_and_update_facing(Model* model, float* max_facing);
+
+// reserve.cpp: the frame loop's memory, had before any window opens.
+// Reserves every buffer the frame loop needs for a model of count facets, before any window opens.
+// Returns 0 when they cannot be had.
+int viewer_reserve(int32_t count);
 
 // frame.cpp: state, motion, keys and the loop.
 void viewer_state_init(ViewerState* state);

@@ -12,6 +12,7 @@
 
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
+#include "viewer/facet_sort_scratch.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -279,6 +280,40 @@ TEST(FacetSort, FacingMaximumFollowsTheSortedOrder) {
     Model m{moving.data(), 3};
     viewer_sort_and_update_facing(&m, &max);
     EXPECT_TRUE(isnan(max)) << "the record with the least key comes first, and its value is NaN";
+}
+
+// Without its buffers the sort must neither hang nor fail silently in a worse
+// way than keeping the last order: the records stay where they are and the
+// fused call still gives every record its facing value. Once reserved, the
+// buffers serve every later sort up to that size without another allocation.
+TEST(FacetSort, WithoutItsBuffersTheRecordsKeepTheirOrder) {
+    const int32_t count = sort_scratch.capacity + 1000;
+    std::vector<Facet> facets;
+    for (int32_t i = 0; i < count; i++)
+        facets.push_back(facing_record(i, (float)(count - i / 3), (float)(i % 11) - 5.0f));
+    const std::vector<Facet> start = facets;
+    Model model{facets.data(), count};
+
+    sort_scratch_limit = 0;
+    EXPECT_EQ(0, viewer_sort_reserve(count));
+    EXPECT_EQ(0, viewer_reserve(count));
+    viewer_sort_facets(&model);
+    EXPECT_EQ(0, memcmp(start.data(), facets.data(), facets.size() * sizeof(Facet))) << "moved without buffers";
+    std::vector<Facet> want = start;
+    Model want_model{want.data(), count};
+    float want_max = -1.0f, got_max = -2.0f;
+    viewer_update_facing(&want_model, &want_max);
+    viewer_sort_and_update_facing(&model, &got_max);
+    EXPECT_TRUE(same_records(want.data(), facets.data(), facets.size())) << "facing values without buffers";
+    EXPECT_TRUE(same_facing_maximum(want_max, got_max));
+
+    sort_scratch_limit = (size_t)-1;
+    ASSERT_EQ(1, viewer_reserve(count));
+    sort_scratch_limit = 0;  // a sort after the reservation takes nothing more
+    expect_same_as_exchange(start, "reserved, then no more memory");
+    std::vector<Facet> smaller(start.begin(), start.begin() + count / 2);
+    expect_same_as_exchange(smaller, "a smaller model in the same buffers");
+    sort_scratch_limit = (size_t)-1;
 }
 
 int32_t groups_of_two_or_more(const Model& m) {
