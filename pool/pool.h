@@ -1,0 +1,41 @@
+// The frame's worker threads: a fixed team that runs one task at a time on
+// every worker, the caller included, and returns when all are done. One
+// worker is the plain one-thread path: the task is simply called.
+#pragma once
+#include <stdint.h>
+
+enum { POOL_MAX_WORKERS = 64 };
+
+// A contiguous part of [0, count).
+struct PoolRange {
+    int32_t begin;
+    int32_t end;
+};
+
+// Runs on each worker: worker is 0 .. workers - 1, the caller being worker 0.
+typedef void PoolTask(void* job, int worker, int workers);
+
+// Starts threads - 1 workers beside the caller (all hardware threads when
+// threads <= 0, at most POOL_MAX_WORKERS). Stops any earlier team first.
+// Returns how many workers run; 1 when no thread could be started.
+int pool_start(int threads);
+
+// Joins the workers; afterwards one worker, the caller, remains.
+void pool_stop(void);
+
+// Workers running, the caller included.
+int pool_workers(void);
+
+// Every worker runs task(job, w, n) once; returns when all have returned.
+void pool_run(PoolTask* task, void* job);
+
+// Inside a task: waits until every worker of the team has reached it.
+void pool_barrier(void);
+
+// The worker's part of [0, count): parts in worker order, sizes differing by
+// at most one, so the split decides nothing but who does the work.
+PoolRange pool_split(int32_t count, int worker, int workers);
+
+// STLVIEW_THREADS from the environment when it is a positive integer, else
+// 0, which asks for all hardware threads.
+int pool_threads_setting(void);

@@ -1,0 +1,125 @@
+// The worker pool: the split covers every index once and in order, every
+// worker runs each task exactly once, the barrier orders the phases, and a
+// team survives many short tasks and restarts at odd sizes.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <vector>
+
+#include "pool/pool.h"
+
+TEST(PoolSplit, PartsAreContiguousInOrderAndEven) {
+    const int32_t counts[] = {0, 1, 2, 7, 64, 1000003, 2147483647};
+    const int teams[] = {1, 2, 3, 5, 8, 16, 64};
+    for (int32_t count : counts) {
+        for (int workers : teams) {
+            int32_t next = 0, smallest = count, largest = 0;
+            for (int w = 0; w < workers; w++) {
+                PoolRange r = pool_split(count, w, workers);
+                ASSERT_EQ(r.begin, next) << count << " over " << workers;
+                ASSERT_LE(r.begin, r.end);
+                smallest = r.end - r.begin < smallest ? r.end - r.begin : smallest;
+                largest = r.end - r.begin > largest ? r.end - r.begin : largest;
+                next = r.end;
+            }
+            EXPECT_EQ(next, count);
+            EXPECT_LE(largest - smallest, 1);
+        }
+    }
+    EXPECT_EQ(pool_split(-5, 0, 3).end, 0);  // a negative count has nothing to split
+}
+
+struct RunLog {
+    std::atomic<int> runs[POOL_MAX_WORKERS];
+    std::atomic<int> wrong_team;
+    int team;
+};
+
+static void log_run(void* job, int worker, int workers) {
+    RunLog* log = (RunLog*)job;
+    log->runs[worker]++;
+    if (workers != log->team)
+        log->wrong_team++;
+}
+
+TEST(PoolRun, EveryWorkerRunsEachTaskOnceAtEveryTeamSize) {
+    const int teams[] = {1, 2, 3, 5, 8, 16};
+    for (int threads : teams) {
+        int team = pool_start(threads);
+        ASSERT_EQ(team, threads);
+        ASSERT_EQ(pool_workers(), threads);
+        RunLog log{};
+        log.team = team;
+        const int tasks = 2000;  // short tasks back to back: a lost wake-up would hang here
+        for (int t = 0; t < tasks; t++)
+            pool_run(log_run, &log);
+        for (int w = 0; w < POOL_MAX_WORKERS; w++)
+            EXPECT_EQ(log.runs[w].load(), w < team ? tasks : 0) << "worker " << w << " of " << team;
+        EXPECT_EQ(log.wrong_team.load(), 0);
+    }
+    pool_stop();
+    EXPECT_EQ(pool_workers(), 1);
+}
+
+// Each worker writes its slot, waits at the barrier, then reads every slot:
+// without the barrier some reads would see the previous round's values.
+struct PhaseJob {
+    std::atomic<int> slot[POOL_MAX_WORKERS];
+    std::atomic<int> stale;
+    int round;
+};
+
+static void phases(void* job, int worker, int workers) {
+    PhaseJob* p = (PhaseJob*)job;
+    for (int step = 0; step < 50; step++) {
+        int value = p->round * 100 + step;
+        p->slot[worker].store(value, std::memory_order_relaxed);
+        pool_barrier();
+        for (int w = 0; w < workers; w++)
+            if (p->slot[w].load(std::memory_order_relaxed) != value)
+                p->stale++;
+        pool_barrier();
+    }
+}
+
+TEST(PoolBarrier, NoWorkerPassesBeforeAllArrive) {
+    const int teams[] = {1, 3, 5, 16};
+    for (int threads : teams) {
+        ASSERT_EQ(pool_start(threads), threads);
+        PhaseJob job{};
+        for (job.round = 0; job.round < 20; job.round++)
+            pool_run(phases, &job);
+        EXPECT_EQ(job.stale.load(), 0) << threads << " workers";
+    }
+    pool_stop();
+}
+
+TEST(PoolStart, AllHardwareThreadsByDefaultAndCappedAtTheMaximum) {
+    EXPECT_GE(pool_start(0), 1);
+    EXPECT_EQ(pool_start(POOL_MAX_WORKERS + 10), POOL_MAX_WORKERS);
+    pool_stop();
+    EXPECT_EQ(pool_workers(), 1);
+    pool_stop();  // stopping a stopped pool changes nothing
+    EXPECT_EQ(pool_workers(), 1);
+}
+
+TEST(PoolSetting, OnlyAPositiveIntegerSetsTheCount) {
+    struct Case {
+        const char* assignment;
+        int expected;
+    };
+    static char buffers[8][64];
+    const Case cases[] = {
+        {"STLVIEW_THREADS=4", 4},  {"STLVIEW_THREADS=1", 1},     {"STLVIEW_THREADS=0", 0},
+        {"STLVIEW_THREADS=", 0},   {"STLVIEW_THREADS=-2", 0},    {"STLVIEW_THREADS=3x", 0},
+        {"STLVIEW_THREADS= 2", 0}, {"STLVIEW_THREADS=99999999999", 1000000},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        snprintf(buffers[i], sizeof buffers[i], "%s", c.assignment);
+        putenv(buffers[i++]);
+        EXPECT_EQ(pool_threads_setting(), c.expected) << c.assignment;
+    }
+}
