@@ -1,11 +1,10 @@
 // The depth sort's record move, in chunks of destinations taken in order.
-// Before a chunk is written, every record in it that has not yet gone to its
-// place is saved in a ring, at its destination's slot; then each place of
-// the chunk takes its record from the ring, or from the array when the
-// record stands beyond the chunk, still untouched. A record is saved at most
-// one chunk and the farthest move towards the end before it is taken, so the
-// ring needs only that many slots, and the workers share each chunk: no two
-// save to one slot, no two write one place.
+// Before a chunk is written, its records are copied into a ring; then each
+// place of the chunk takes its record from the ring, or from the array when
+// the record stands beyond the chunk, still untouched. A record is wanted at
+// most the farthest move towards the end after its chunk, so the ring needs
+// only a chunk and that many slots, and the workers share each chunk: no two
+// write one slot or one place.
 // The frame's sort gives each record its facing value as it is written,
 // which saves the recompute its own pass over the records.
 //
@@ -14,6 +13,7 @@
 // one), the move follows the permutation's cycles in place instead, and the
 // facing values get a pass of their own by the same code.
 #include <math.h>
+#include <string.h>
 
 #include "viewer/facet_sort_scratch.h"
 #include "viewer/facing.h"
@@ -41,12 +41,11 @@ struct MoveJob {
     Facet* facets;
     int32_t count;
     int32_t ranked;
-    int32_t* source;       // position of the record that goes to each position
-    int32_t* destination;  // position that the record at each position goes to
+    int32_t* source;  // position of the record that goes to each position
     Facet* ring;
-    int32_t slots;         // ring length: the chunk and the farthest move
+    int32_t slots;    // ring length: the chunk and the farthest move
     int32_t chunk;
-    int faced;             // give the facing values
+    int faced;        // give the facing values
     float max;             // running maximum of the chunks written so far
     SourcePart sources[POOL_MAX_WORKERS];
     ChunkPart parts[2][POOL_MAX_WORKERS];  // by chunk parity: one is read while the next is written
@@ -68,7 +67,7 @@ static int32_t nans_in(int32_t lo, int32_t hi) {
     return n;
 }
 
-// The sources, the destinations and the farthest move of each part.
+// The sources and the farthest move of each part.
 // Without NaN keys the positions in key order are the sources; else the NaN
 // positions keep their records and the ranked positions fill the others in
 // order, each part starting after the ranks of the parts before.
@@ -86,45 +85,45 @@ static void find_sources(void* unused, int worker, int workers) {
             rank -= job.sources[w].nans;
         for (int32_t p = r.begin; p < r.end; p++)
             source[p] = sort_bit(sort_scratch.nan_bits, p) ? p : positions[rank++];
-        pool_barrier();  // the destinations go where the positions were
     }
-    int32_t* destination = job.destination;
     int32_t back = 0;
-    for (int32_t p = r.begin; p < r.end; p++) {
-        int32_t s = source[p];
-        destination[s] = p;
-        back = p - s > back ? p - s : back;
-    }
+    for (int32_t p = r.begin; p < r.end; p++)
+        back = p - source[p] > back ? p - source[p] : back;
     part->back = back;
 }
 
-// Saves the records of the worker's share of the chunk [c, end) that go to
-// this chunk or a later one, at their destinations' slots.
+// Copies the records of the worker's share of the chunk into the ring, the
+// record at q in slot q mod slots (c's slot given).
 static void save_share(PoolRange r, int32_t c, int32_t c_slot) {
-    const Facet* facets = job.facets;
-    const int32_t* destination = job.destination;
-    Facet* ring = job.ring;
-    int32_t slots = job.slots;
-    for (int32_t q = r.begin; q < r.end; q++) {
-        int32_t d = destination[q];
-        if (d == q || d < c)
-            continue;  // stays, or already taken from here
-        int32_t slot = d - c + c_slot;
-        ring[slot - (slot >= slots ? slots : 0)] = facets[q];
+    int32_t slot = c_slot + (r.begin - c);
+    slot -= slot >= job.slots ? job.slots : 0;
+    for (int32_t q = r.begin; q < r.end;) {
+        int32_t run = job.slots - slot < r.end - q ? job.slots - slot : r.end - q;
+        memcpy(&job.ring[slot], &job.facets[q], (size_t)run * sizeof(Facet));
+        q += run;
+        slot = 0;
     }
 }
 
 // Writes the worker's share of the chunk [c, end): each place's record from
 // the ring, or from the array when it stands at end or beyond; with the
 // facing values and their running maximum.
-static float write_share(PoolRange r, int32_t end, int32_t slot) {
+static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
     Facet* facets = job.facets;
     const int32_t* source = job.source;
     const Facet* ring = job.ring;
     int32_t slots = job.slots;
     float max = -INFINITY;
-    for (int32_t p = r.begin; p < r.end; p++, slot = slot + 1 == slots ? 0 : slot + 1) {
+    for (int32_t p = r.begin; p < r.end; p++) {
+        if (p + 16 < r.end) {
+            const char* ahead = (const char*)&facets[source[p + 16]];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Facet) - 1);
+        }
         int32_t s = source[p];
+        int32_t slot = s - c + c_slot;  // within (-slots, 2 slots): s is at most the farthest move behind c
+        slot += slot < 0 ? slots : 0;
+        slot -= slot >= slots ? slots : 0;
         if (s != p)
             facets[p] = s >= end ? facets[s] : ring[slot];
         if (job.faced) {
@@ -161,11 +160,10 @@ static void move_chunks(void* unused, int worker, int workers) {
         share.end += c;
         save_share(share, c, c_slot);
         pool_barrier();
-        int32_t slot = c_slot + (share.begin - c);
         ChunkPart* part = &job.parts[parity][worker];
         part->begin = share.begin;
         part->end = share.end;
-        part->max = write_share(share, end, slot - (slot >= job.slots ? job.slots : 0));
+        part->max = write_share(share, c, end, c_slot);
         pool_barrier();
         if (worker == 0 && job.faced)
             join_maxima(job.parts[parity], workers);
@@ -203,7 +201,6 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     job.ranked = ranked;
     job.faced = max_facing != NULL;
     job.source = ranked < count ? sort_positions_side() : sort_positions();
-    job.destination = ranked < count ? sort_positions() : sort_positions_side();
     pool_run(find_sources, NULL);
     int32_t back = 0;
     for (int w = 0; w < workers; w++)
@@ -215,9 +212,8 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
         // Every record stands in its place afterwards: the chunks that follow
         // move nothing and give the facing values by the very same code.
         move_by_cycles(facets, count, job.source);
-        job.destination = job.source;
         back = 0;
-        chunk = CHUNK_LARGEST;
+        chunk = room < (int64_t)CHUNK_LARGEST ? room : (int64_t)CHUNK_LARGEST;
         if (!max_facing)
             return;
     }

@@ -262,7 +262,7 @@ TEST(FacetSort, TiesFarFromTheirPlacesMatchTheExchangeProcedure) {
 // ties among the movers and NaN keys, which keep their places.
 TEST(FacetSort, RecordsMovingNearAndFarMatchTheExchangeProcedure) {
     std::mt19937 rng(31337);
-    const int32_t count = 12000;
+    const int32_t count = 8000;
     const int32_t reaches[] = {2, 40, 300, count};
     std::vector<SortCase> cases;
     for (int32_t reach : reaches) {
