@@ -15,18 +15,20 @@
 // pass that reads the records; when the keys leave that range, or fill only a
 // small part of it, they are made again over their own range. A too-narrow
 // range only clamps, which the exact settling then sorts out. The codes are
-// sorted by stable counting passes over 8-bit digits, low first, with the
-// counts made while reading: branch-free, and few enough buckets that the
-// scattered writes stay in cache and in the TLB. Entries carry their position
-// under the code, so equal codes stay in array order.
+// sorted by a stable counting pass on their top 8 bits, with the counts made
+// while reading, into buckets small enough to be sorted in cache by three
+// more counting passes, low digit first: branch-free, few enough buckets
+// that the scattered writes stay in cache and in the TLB, and the buckets
+// independent. Entries carry their position under the code, so equal codes
+// stay in array order.
 //
 // facet_sort_ties.cpp then orders each group of equal keys by that deque,
 // and facet_sort_move.cpp moves the records to their places.
 //
 // Every pass runs on the worker pool: each worker reads its own part of the
-// records, counts its own digits, and scatters its part after the parts of
-// the workers before it, so the ranking is the same for any number of
-// workers. Keys are never stored: a run of equal codes reads its records'
+// records, counts its own top digits, and scatters its part after the parts
+// of the workers before it; the buckets are shared out whole. So the ranking
+// is the same for any number of workers. Keys are never stored: a run of equal codes reads its records'
 // keys again.
 //
 // Scratch: viewer_reserve has it before the window opens, about 16.5 bytes a
@@ -75,8 +77,7 @@ struct SortJob {
     int32_t count;
     int32_t ranked;
     CodeRange range;
-    int digit;       // of the radix pass
-    int from_parts;  // the pass reads the key pass's parts, not one array
+    int32_t bucket_start[DIGIT_VALUES + 1];  // first rank of each top digit's bucket
     KeyPart parts[POOL_MAX_WORKERS];
 };
 
@@ -85,6 +86,8 @@ static SortJob job;
 enum {
     POSITION_BLOCK = 64,  // parts of the positions are whole blocks: whole words of the bit arrays
     INSERTION_LIMIT = 16, // runs up to this long are insertion sorted
+    BUCKET_INSERTION_LIMIT = 32,  // buckets up to this long too
+    TOP_SHIFT = 32 + 3 * DIGIT_BITS,  // an entry's top digit
 };
 
 // malloc of count items of size bytes, or NULL when the size cannot be
@@ -157,15 +160,6 @@ static inline uint32_t key_code(double k, const CodeRange* range) {
     return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
 }
 
-// Counts the code's value of each digit, written out: the compiler keeps a
-// loop over four digits.
-static inline void count_digits(int32_t (*counts)[DIGIT_VALUES], uint32_t code) {
-    counts[0][code & 0xFF]++;
-    counts[1][code >> 8 & 0xFF]++;
-    counts[2][code >> 16 & 0xFF]++;
-    counts[3][code >> 24]++;
-}
-
 // The worker's part of the positions, in whole blocks.
 static PoolRange position_part(int32_t count, int worker, int workers) {
     int32_t blocks = count / POSITION_BLOCK + (count % POSITION_BLOCK != 0);
@@ -182,8 +176,8 @@ static void read_keys(void* unused, int worker, int workers) {
     (void)unused;
     KeyPart* part = &job.parts[worker];
     PoolRange r = position_part(job.count, worker, workers);
-    int32_t (*counts)[DIGIT_VALUES] = sort_scratch.digit_count[worker];
-    memset(counts, 0, sizeof sort_scratch.digit_count[worker]);
+    int32_t* counts = sort_scratch.digit_count[worker][DIGITS - 1];
+    memset(counts, 0, DIGIT_VALUES * sizeof(int32_t));
     size_t words = (size_t)(r.end - r.begin + 31) / 32;
     memset(sort_scratch.nan_bits + r.begin / 32, 0, words * sizeof(uint32_t));
     memset(sort_scratch.member_bits + r.begin / 32, 0, words * sizeof(uint32_t));
@@ -202,7 +196,7 @@ static void read_keys(void* unused, int worker, int workers) {
         }
         uint32_t code = key_code(k, &range);
         *out++ = (uint64_t)code << 32 | (uint32_t)p;
-        count_digits(counts, code);
+        counts[code >> 24]++;
         in_order &= !(k < last);
         last = k;
         if (isinf(k))
@@ -254,67 +248,115 @@ static void scan_keys(const CodeRange* range, KeyScan* scan) {
     join_parts(job.facets, pool_workers(), scan);
 }
 
-// One stable counting pass on the digit job.digit: each worker scatters its
-// part of the entries after the same digit value's entries of the parts
-// before it. The key pass counted each part's digits; later passes read
-// parts of the last pass's result, whose digits each worker counts anew
-// (unless it is the only one).
-static void radix_pass(void* unused, int worker, int workers) {
+// The stable counting pass on the top digit: each worker scatters its part
+// of the entries, as the key pass left them, after the same digit's entries
+// of the parts before it.
+static void scatter_top(void* unused, int worker, int workers) {
     (void)unused;
-    int d = job.digit;
-    int shift = 32 + d * DIGIT_BITS;
+    (void)workers;
     const uint64_t* from = sort_scratch.ranking;
     uint64_t* to = sort_scratch.other;
-    PoolRange r = pool_split(job.ranked, worker, workers);
-    if (job.from_parts)
-        r = PoolRange{job.parts[worker].begin, job.parts[worker].begin + job.parts[worker].ranked};
-    int32_t* mine = sort_scratch.digit_count[worker][d];
-    if (!job.from_parts && workers > 1) {
-        memset(mine, 0, DIGIT_VALUES * sizeof(int32_t));
-        for (int32_t i = r.begin; i < r.end; i++)
-            mine[(from[i] >> shift) & (DIGIT_VALUES - 1)]++;
-        pool_barrier();
-    }
     int32_t* start = sort_scratch.digit_start[worker];  // on the stack the scatter ran at half speed
-    int32_t sum = 0;
     for (int32_t v = 0; v < DIGIT_VALUES; v++) {
-        for (int w = 0; w < workers; w++) {
-            if (w == worker)
-                start[v] = sum;
-            sum += sort_scratch.digit_count[w][d][v];
-        }
+        int32_t n = job.bucket_start[v];
+        for (int w = 0; w < worker; w++)
+            n += sort_scratch.digit_count[w][DIGITS - 1][v];
+        start[v] = n;
     }
-    for (int32_t i = r.begin; i < r.end; i++) {
+    int32_t begin = job.parts[worker].begin, end = begin + job.parts[worker].ranked;
+    for (int32_t i = begin; i < end; i++) {
         uint64_t x = from[i];
-        to[start[(x >> shift) & (DIGIT_VALUES - 1)]++] = x;
+        to[start[x >> TOP_SHIFT]++] = x;
+    }
+}
+
+// Sorts one bucket, whose entries share their top digit, by three stable
+// counting passes over the code's lower digits, low first, each skipped when
+// all share it; short buckets by insertion. The other array's same ranks
+// are the passes' other side.
+static void sort_bucket(int32_t begin, int32_t len, int worker) {
+    uint64_t* x = sort_scratch.ranking + begin;
+    uint64_t* y = sort_scratch.other + begin;
+    if (len <= BUCKET_INSERTION_LIMIT) {
+        for (int32_t i = 1; i < len; i++) {
+            uint64_t e = x[i];
+            int32_t j = i;
+            for (; j > 0 && x[j - 1] > e; j--)
+                x[j] = x[j - 1];
+            x[j] = e;
+        }
+        return;
+    }
+    int32_t (*counts)[DIGIT_VALUES] = sort_scratch.digit_count[worker];
+    memset(counts, 0, (DIGITS - 1) * sizeof counts[0]);
+    for (int32_t i = 0; i < len; i++) {
+        uint32_t code = (uint32_t)(x[i] >> 32);
+        counts[0][code & 0xFF]++;
+        counts[1][code >> 8 & 0xFF]++;
+        counts[2][code >> 16 & 0xFF]++;
+    }
+    int passes = 0;
+    for (int d = 0; d < DIGITS - 1; d++) {
+        int32_t* start = sort_scratch.digit_start[worker];
+        int32_t sum = 0;
+        int one_value = 0;
+        for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+            one_value |= counts[d][v] == len;
+            start[v] = sum;
+            sum += counts[d][v];
+        }
+        if (one_value)
+            continue;
+        int shift = 32 + d * DIGIT_BITS;
+        for (int32_t i = 0; i < len; i++) {
+            uint64_t e = x[i];
+            y[start[(e >> shift) & (DIGIT_VALUES - 1)]++] = e;
+        }
+        uint64_t* t = x;
+        x = y;
+        y = t;
+        passes++;
+    }
+    if (passes % 2)
+        memcpy(y, x, (size_t)len * sizeof(uint64_t));
+}
+
+// Each worker sorts the buckets that start in its part of the ranks.
+static void sort_buckets(void* unused, int worker, int workers) {
+    (void)unused;
+    PoolRange r = pool_split(job.ranked, worker, workers);
+    for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+        int32_t b = job.bucket_start[v], len = job.bucket_start[v + 1] - b;
+        if (len > 0 && b >= r.begin && b < r.end)
+            sort_bucket(b, len, worker);
     }
 }
 
 // Sorts the entries by code, positions in array order among equal codes:
-// four stable counting passes, low digit first, each skipped when all codes
-// share its digit (the first never while NaN keys leave gaps between the
-// parts). The key pass's counts of all parts give each digit's totals.
+// the top digit's pass (skipped when all codes share it and no NaN keys
+// leave gaps between the parts), then the buckets. The key pass's counts of
+// all parts give the buckets.
 static void sort_codes(int32_t count, int32_t ranked) {
     int workers = pool_workers();
     job.ranked = ranked;
-    job.from_parts = 1;
-    for (int d = 0; d < DIGITS; d++) {
-        int one_value = 0;
-        for (int32_t v = 0; v < DIGIT_VALUES; v++) {
-            int32_t n = 0;
-            for (int w = 0; w < workers; w++)
-                n += sort_scratch.digit_count[w][d][v];
-            one_value |= n == ranked;
-        }
-        if (one_value && !(d == 0 && ranked < count))
-            continue;
-        job.digit = d;
-        pool_run(radix_pass, NULL);
-        job.from_parts = 0;
+    int32_t sum = 0;
+    int one_value = 0;
+    for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+        int32_t n = 0;
+        for (int w = 0; w < workers; w++)
+            n += sort_scratch.digit_count[w][DIGITS - 1][v];
+        one_value |= n == ranked;
+        job.bucket_start[v] = sum;
+        sum += n;
+    }
+    job.bucket_start[DIGIT_VALUES] = sum;
+    if (!one_value || ranked < count) {
+        pool_run(scatter_top, NULL);
         uint64_t* t = sort_scratch.ranking;
         sort_scratch.ranking = sort_scratch.other;
         sort_scratch.other = t;
     }
+    pool_run(sort_buckets, NULL);
 }
 
 // An unsigned order of the non-NaN keys, -0 and +0 alike.

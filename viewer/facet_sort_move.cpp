@@ -113,20 +113,26 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
     const int32_t* source = job.source;
     const Facet* ring = job.ring;
     int32_t slots = job.slots;
+    int faced = job.faced;
+    // Where the record from s stands now: s is at most the farthest move
+    // behind c, so its slot is within one turn of the ring.
+    auto record = [&](int32_t s) {
+        int32_t slot = s - c + c_slot;
+        slot += slot < 0 ? slots : 0;
+        slot -= slot >= slots ? slots : 0;
+        return s >= end ? &facets[s] : &ring[slot];
+    };
     float max = -INFINITY;
     for (int32_t p = r.begin; p < r.end; p++) {
         if (p + 16 < r.end) {
-            const char* ahead = (const char*)&facets[source[p + 16]];
+            const char* ahead = (const char*)record(source[p + 16]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + sizeof(Facet) - 1);
         }
         int32_t s = source[p];
-        int32_t slot = s - c + c_slot;  // within (-slots, 2 slots): s is at most the farthest move behind c
-        slot += slot < 0 ? slots : 0;
-        slot -= slot >= slots ? slots : 0;
         if (s != p)
-            facets[p] = s >= end ? facets[s] : ring[slot];
-        if (job.faced) {
+            facets[p] = *record(s);
+        if (faced) {
             float facing = facet_facing(&facets[p]);
             facets[p].normal[2] = facing;
             max = facing_maximum(max, facing, p == 0);
