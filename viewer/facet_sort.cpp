@@ -100,13 +100,13 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    void* blocks[] = {sort_scratch.ranking,    sort_scratch.other,     sort_scratch.nan_bits,
+    void* blocks[] = {sort_scratch.block,      sort_scratch.nan_bits,
                       sort_scratch.member_bits, sort_scratch.start_bits, sort_scratch.mark_bits,
                       sort_scratch.block_count, sort_scratch.block_tree};
     for (void* b : blocks)
         free(b);
     sort_scratch.capacity = 0;
-    sort_scratch.ranking = sort_scratch.other = sort_scratch.mark_bits = NULL;
+    sort_scratch.block = sort_scratch.ranking = sort_scratch.other = sort_scratch.mark_bits = NULL;
     sort_scratch.nan_bits = sort_scratch.member_bits = sort_scratch.start_bits = NULL;
     sort_scratch.block_count = sort_scratch.block_tree = NULL;
     sort_scratch.has_range = 0;
@@ -118,16 +118,20 @@ static int scratch_reserve(int32_t count) {
     if (count <= sort_scratch.capacity)
         return 1;
     scratch_release();
+    if (count > INT32_MAX - 1 - RING_SLACK)
+        return 0;  // the halves are counted in int32
     size_t n = (size_t)count + 1;
-    sort_scratch.ranking = (uint64_t*)alloc_items(n + RING_SLACK, sizeof(uint64_t));
-    sort_scratch.other = (uint64_t*)alloc_items(n + RING_SLACK, sizeof(uint64_t));
+    sort_scratch.half = (int32_t)(n + RING_SLACK);
+    sort_scratch.block = (uint64_t*)alloc_items(2 * (n + RING_SLACK), sizeof(uint64_t));
+    sort_scratch.ranking = sort_scratch.block;
+    sort_scratch.other = sort_scratch.block ? sort_scratch.block + sort_scratch.half : NULL;
     sort_scratch.nan_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.member_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.start_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.mark_bits = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
     sort_scratch.block_count = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
     sort_scratch.block_tree = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
-    if (!sort_scratch.ranking || !sort_scratch.other || !sort_scratch.nan_bits || !sort_scratch.member_bits ||
+    if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits ||
         !sort_scratch.start_bits || !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree) {
         scratch_release();
         return 0;

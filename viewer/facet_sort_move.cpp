@@ -8,7 +8,8 @@
 // The frame's sort gives each record its facing value as it is written,
 // which saves the recompute its own pass over the records.
 //
-// Ring and sources live in the buffers the ranking used, free by now. When
+// Ring and sources live in the buffers the ranking used, free by now: the
+// ring has 8 or 12 bytes a record, a sixth or a quarter of the records. When
 // the farthest move is too long for the ring (the first sort of a model, for
 // one), the move follows the permutation's cycles in place instead, and the
 // facing values get a pass of their own by the same code.
@@ -211,9 +212,18 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     int32_t back = 0;
     for (int w = 0; w < workers; w++)
         back = job.sources[w].back > back ? job.sources[w].back : back;
-    int64_t room = ((int64_t)sort_scratch.capacity + 1 + RING_SLACK) * (int64_t)sizeof(uint64_t) / (int64_t)sizeof(Facet);
+    // The ranking's half of the block, and the other half's part next to it
+    // unless the sources are there.
+    int64_t bytes = (int64_t)sort_scratch.half * (int64_t)sizeof(uint64_t);
+    char* area = (char*)sort_scratch.ranking;
+    if (ranked == count) {
+        if (sort_scratch.other < sort_scratch.ranking)
+            area = (char*)sort_positions_side();
+        bytes += (int64_t)sort_scratch.half * (int64_t)sizeof(int32_t);
+    }
+    int64_t room = bytes / (int64_t)sizeof(Facet);
     int64_t chunk = room - back < (int64_t)CHUNK_LARGEST ? room - back : (int64_t)CHUNK_LARGEST;
-    job.ring = (Facet*)sort_scratch.ranking;
+    job.ring = (Facet*)area;
     if (chunk < CHUNK_LEAST) {
         // Every record stands in its place afterwards: the chunks that follow
         // move nothing and give the facing values by the very same code.

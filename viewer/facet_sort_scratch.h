@@ -17,17 +17,20 @@ enum {
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
-// about 16.5 bytes a record. Two arrays of 8 bytes a record serve every phase
-// in turn:
+// about 16.5 bytes a record. Two arrays of 8 bytes a record, the halves of
+// one block, serve every phase in turn:
 //   ranking  code << 32 | position of each non-NaN record, in key order;
 //            then the tie groups' counts and lists; then the ring of the move
-//   other    the radix passes' other side; the exact keys of runs of equal
+//   other    the radix pass's other side; the exact keys of runs of equal
 //            codes; then the positions in key order (4 bytes a record) and,
-//            beside them, a tie group's free slots or the move's sources
+//            in its half next to the ranking, a tie group's free slots or
+//            the move's sources, else part of the ring
 // and bit arrays of one bit a record each.
 struct SortScratch {
     int32_t capacity;        // records the buffers hold
-    uint64_t* ranking;       // capacity + 1 + RING_SLACK each (they change places)
+    uint64_t* block;         // the two arrays
+    int32_t half;            // entries in each: capacity + 1 + RING_SLACK
+    uint64_t* ranking;       // one half of the block, other the other (they change places)
     uint64_t* other;
     uint32_t* nan_bits;      // positions whose key is NaN
     uint32_t* member_bits;   // ranks in a group of two or more equal keys
@@ -54,14 +57,22 @@ inline int32_t sort_ranked_pos(uint64_t r) {
     return (int32_t)(uint32_t)r;
 }
 
-// The positions in key order, once the runs of equal codes are settled.
+// The positions in key order, once the runs of equal codes are settled: in
+// the half of the other array away from the ranking.
 inline int32_t* sort_positions() {
-    return (int32_t*)sort_scratch.other;
+    int32_t* other = (int32_t*)sort_scratch.other;
+    return sort_scratch.other > sort_scratch.ranking ? other + sort_scratch.half : other;
 }
 
-// A second array of capacity + 1 ints beside the positions.
+// The other array's half next to the ranking, as many ints.
 inline int32_t* sort_positions_side() {
-    return (int32_t*)sort_scratch.other + sort_scratch.capacity + 1;
+    int32_t* other = (int32_t*)sort_scratch.other;
+    return sort_scratch.other > sort_scratch.ranking ? other : other + sort_scratch.half;
+}
+
+// The ranking's second half, as many ints.
+inline int32_t* sort_ranking_side() {
+    return (int32_t*)sort_scratch.ranking + sort_scratch.half;
 }
 
 inline int sort_bit(const uint32_t* bits, int32_t i) {

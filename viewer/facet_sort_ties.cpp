@@ -26,7 +26,7 @@ static int32_t* smaller_before() {
 }
 
 static int32_t* ranking_side() {
-    return (int32_t*)sort_scratch.ranking + sort_scratch.capacity + 1;
+    return sort_ranking_side();
 }
 
 // The next group from rank *first on, found by its start bit: sets *first
