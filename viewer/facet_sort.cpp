@@ -28,8 +28,8 @@
 // Every pass runs on the worker pool: each worker reads its own part of the
 // records, counts its own top digits, and scatters its part after the parts
 // of the workers before it; the buckets are shared out whole. So the ranking
-// is the same for any number of workers. Keys are never stored: a run of equal codes reads its records'
-// keys again.
+// is the same for any number of workers. Keys are never stored: a run of
+// equal codes reads its records' keys again.
 //
 // Scratch: viewer_reserve has it before the window opens, about 16.5 bytes a
 // record (facet_sort_scratch.h); no frame allocates. A sort that finds none

@@ -9,7 +9,7 @@
 #include "viewer/model.h"
 
 enum {
-    DIGIT_BITS = 8,  // the codes are sorted by four digits of 8 bits
+    DIGIT_BITS = 8,  // the codes are sorted by four digits of 8 bits, the top one first
     DIGIT_VALUES = 1 << DIGIT_BITS,
     DIGITS = 4,
     BLOCK_BITS = 512,  // marks per counted block in the counting of smaller keys
@@ -17,14 +17,15 @@ enum {
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
-// about 16.5 bytes a record. Two arrays of 8 bytes a record, the halves of
-// one block, serve every phase in turn:
+// about 16.5 bytes a record, and 320 KB for the workers' counts. Two arrays
+// of 8 bytes a record, the halves of one block, serve every phase in turn
+// (the top digit's pass swaps their names):
 //   ranking  code << 32 | position of each non-NaN record, in key order;
 //            then the tie groups' counts and lists; then the ring of the move
-//   other    the radix pass's other side; the exact keys of runs of equal
-//            codes; then the positions in key order (4 bytes a record) and,
-//            in its half next to the ranking, a tie group's free slots or
-//            the move's sources, else part of the ring
+//   other    the passes' other side; the exact keys of runs of equal codes;
+//            then the positions in key order (4 bytes a record) and, in its
+//            half next to the ranking, a tie group's free slots, the move's
+//            sources when NaN keys stay, else more of the ring
 // and bit arrays of one bit a record each.
 struct SortScratch {
     int32_t capacity;        // records the buffers hold
@@ -41,7 +42,8 @@ struct SortScratch {
     int has_range;           // the last sort's finite key range, for this one's codes
     double last_min;
     double last_max;
-    // Records per value of each digit of the code, for each worker's part.
+    // Records per value of each digit of the code: the top digit's for each
+    // worker's part of the records, the others for the bucket it sorts.
     int32_t digit_count[POOL_MAX_WORKERS][DIGITS][DIGIT_VALUES];
     int32_t digit_start[POOL_MAX_WORKERS][DIGIT_VALUES];  // where each worker's next entry of each value goes
 };
