@@ -15,22 +15,25 @@
 // pass that reads the records; when the keys leave that range, or fill only a
 // small part of it, they are made again over their own range. A too-narrow
 // range only clamps, which the exact settling then sorts out. The codes are
-// sorted by stable counting passes over 8-bit digits, low first, with the
-// counts made while reading: branch-free (an insertion pass over nearly sorted
-// codes mispredicts at every step back), and few enough buckets that the
-// scattered writes stay in cache and in the TLB. Entries carry their position
-// under the code, so equal codes stay in array order.
+// sorted by a stable counting pass on their top 8 bits, with the counts made
+// while reading, into buckets small enough to be sorted in cache by three
+// more counting passes, low digit first: branch-free, few enough buckets
+// that the scattered writes stay in cache and in the TLB, and the buckets
+// independent. Entries carry their position under the code, so equal codes
+// stay in array order.
 //
 // facet_sort_ties.cpp then orders each group of equal keys by that deque,
 // and facet_sort_move.cpp moves the records to their places.
 //
-// Scratch: module-wide buffers sized on the first sort of a model larger
-// than any before, never freed; nothing is allocated per frame. About 84
-// bytes a record: 8 for the keys, 16 for the codes and their other side, 12
-// for the groups and ranks, and an arena of 48 that holds the settling
-// buffers and later the ring (which so can hold every record).
-// If the buffers cannot be had, the exchange procedure itself runs (the same
-// result, slowly).
+// Every pass runs on the worker pool: each worker reads its own part of the
+// records, counts its own top digits, and scatters its part after the parts
+// of the workers before it; the buckets are shared out whole. So the ranking
+// is the same for any number of workers. Keys are never stored: a run of
+// equal codes reads its records' keys again.
+//
+// Scratch: viewer_reserve has it before the window opens, about 16.5 bytes a
+// record (facet_sort_scratch.h); no frame allocates. A sort that finds none
+// and cannot have it leaves the records in their order.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,14 +42,8 @@
 #include "viewer/viewer.h"
 
 SortScratch sort_scratch;
-
-// What one pass over the records finds.
-struct KeyScan {
-    int32_t ranked;  // records with a non-NaN key
-    double min;      // least and greatest finite key
-    double max;
-    int in_order;    // the non-NaN keys are already non-decreasing
-};
+size_t sort_scratch_limit = (size_t)-1;
+static size_t scratch_bytes;  // taken so far by the buffers being reserved
 
 // The linear map of keys to 32-bit codes: code = (key - low) * scale, clamped.
 struct CodeRange {
@@ -54,83 +51,91 @@ struct CodeRange {
     double scale;
 };
 
-enum {
-    INSERTION_LIMIT = 24,  // runs up to this long are insertion sorted
-    DIGIT_BITS = 8,        // the codes are sorted by four digits of 8 bits (count_digits)
-    DIGIT_VALUES = 1 << DIGIT_BITS,
-    DIGITS = 4,
+// What one worker finds in its part of the records; a line of its own.
+struct alignas(64) KeyPart {
+    int32_t begin;   // its first position, where its entries start
+    int32_t end;
+    int32_t ranked;  // entries written: records with a non-NaN key
+    int in_order;    // its non-NaN keys are non-decreasing
+    double min;      // least and greatest finite key
+    double max;
+    double last;     // its last non-NaN key
+    int32_t own_runs;  // its first rank that is not in a run of the part before
+    int32_t groups;    // groups of equal keys found while settling
 };
 
-static double facet_key(const Facet* f) {
-    return (double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2];
-}
+// What the whole pass finds.
+struct KeyScan {
+    int32_t ranked;
+    double min;
+    double max;
+    int in_order;
+};
 
-// The literal procedure, for when no scratch can be had.
-static void exchange_sort(Facet* facets, int32_t count) {
-    for (int32_t i = 0; i < count - 1; i++) {
-        for (int32_t j = i; j < count; j++) {
-            if (facet_key(&facets[j]) < facet_key(&facets[i])) {
-                Facet t = facets[i];
-                facets[i] = facets[j];
-                facets[j] = t;
-            }
-        }
-    }
-}
+struct SortJob {
+    const Facet* facets;
+    int32_t count;
+    int32_t ranked;
+    CodeRange range;
+    int32_t bucket_start[DIGIT_VALUES + 1];  // first rank of each top digit's bucket
+    KeyPart parts[POOL_MAX_WORKERS];
+};
 
-// malloc of count items of size bytes, or NULL when the size cannot be represented.
+static SortJob job;
+
+enum {
+    POSITION_BLOCK = 64,  // parts of the positions are whole blocks: whole words of the bit arrays
+    INSERTION_LIMIT = 16, // runs up to this long are insertion sorted
+    BUCKET_INSERTION_LIMIT = 32,  // buckets up to this long too
+    TOP_SHIFT = 32 + 3 * DIGIT_BITS,  // an entry's top digit
+};
+
+// malloc of count items of size bytes, or NULL when the size cannot be
+// represented or would take the scratch past its limit.
 static void* alloc_items(size_t count, size_t size) {
-    if (count > (size_t)-1 / size)
+    if (count > (size_t)-1 / size || count * size > sort_scratch_limit - scratch_bytes)
         return NULL;
+    scratch_bytes += count * size;
     return malloc(count * size);
 }
 
 static void scratch_release() {
-    void* blocks[] = {sort_scratch.keys, sort_scratch.ranking, sort_scratch.radix_buffer, sort_scratch.digit_count,
-                      sort_scratch.group_first, sort_scratch.group_size, sort_scratch.before, sort_scratch.member_bits,
-                      sort_scratch.rank_of, sort_scratch.rank_bits, sort_scratch.block_count, sort_scratch.block_tree, sort_scratch.arena};
+    void* blocks[] = {sort_scratch.block,      sort_scratch.nan_bits,
+                      sort_scratch.member_bits, sort_scratch.start_bits, sort_scratch.mark_bits,
+                      sort_scratch.block_count, sort_scratch.block_tree};
     for (void* b : blocks)
         free(b);
-    sort_scratch = SortScratch{};
-}
-
-// Carves the settling buffers out of the arena: 44 bytes a record of its 48.
-static void arena_carve(size_t n) {
-    sort_scratch.entries = (SortEntry*)sort_scratch.arena;
-    sort_scratch.merge_buffer = sort_scratch.entries + n;
-    sort_scratch.group_index = (int32_t*)(sort_scratch.merge_buffer + n);
-    sort_scratch.group_order = sort_scratch.group_index + n;
-    sort_scratch.group_tree = sort_scratch.group_order + n;  // n + 1 of them
-    sort_scratch.ring = (Facet*)sort_scratch.arena;
+    sort_scratch.capacity = 0;
+    sort_scratch.block = sort_scratch.ranking = sort_scratch.other = sort_scratch.mark_bits = NULL;
+    sort_scratch.nan_bits = sort_scratch.member_bits = sort_scratch.start_bits = NULL;
+    sort_scratch.block_count = sort_scratch.block_tree = NULL;
+    sort_scratch.has_range = 0;
+    scratch_bytes = 0;
 }
 
 // Makes the buffers hold count records; returns 0 if they cannot.
-int sort_scratch_reserve(int32_t count) {
+static int scratch_reserve(int32_t count) {
     if (count <= sort_scratch.capacity)
         return 1;
     scratch_release();
+    if (count > INT32_MAX - 1 - RING_SLACK)
+        return 0;  // the halves are counted in int32
     size_t n = (size_t)count + 1;
-    size_t words = n / 64 + 2;
-    sort_scratch.keys = (double*)alloc_items(n, sizeof(double));
-    sort_scratch.ranking = (uint64_t*)alloc_items(n, sizeof(uint64_t));
-    sort_scratch.radix_buffer = (uint64_t*)alloc_items(n, sizeof(uint64_t));
-    sort_scratch.digit_count = (int32_t*)alloc_items((size_t)DIGITS * DIGIT_VALUES, sizeof(int32_t));
-    sort_scratch.group_first = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
-    sort_scratch.group_size = (int32_t*)alloc_items(n / 2 + 1, sizeof(int32_t));
-    sort_scratch.before = (int32_t*)alloc_items(n, sizeof(int32_t));
-    sort_scratch.member_bits = (uint64_t*)alloc_items(words, sizeof(uint64_t));
-    sort_scratch.rank_of = (int32_t*)alloc_items(n, sizeof(int32_t));
-    sort_scratch.rank_bits = (uint64_t*)alloc_items(words, sizeof(uint64_t));
-    sort_scratch.block_count = (int32_t*)alloc_items(words, sizeof(int32_t));
-    sort_scratch.block_tree = (int32_t*)alloc_items(words, sizeof(int32_t));
-    sort_scratch.arena = (char*)alloc_items(n + 1, sizeof(Facet));
-    if (!sort_scratch.keys || !sort_scratch.ranking || !sort_scratch.radix_buffer || !sort_scratch.digit_count ||
-        !sort_scratch.group_first || !sort_scratch.group_size || !sort_scratch.before || !sort_scratch.member_bits ||
-        !sort_scratch.rank_of || !sort_scratch.rank_bits || !sort_scratch.block_count || !sort_scratch.block_tree || !sort_scratch.arena) {
+    sort_scratch.half = (int32_t)(n + RING_SLACK);
+    sort_scratch.block = (uint64_t*)alloc_items(2 * (n + RING_SLACK), sizeof(uint64_t));
+    sort_scratch.ranking = sort_scratch.block;
+    sort_scratch.other = sort_scratch.block ? sort_scratch.block + sort_scratch.half : NULL;
+    sort_scratch.nan_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
+    sort_scratch.member_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
+    sort_scratch.start_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
+    sort_scratch.mark_bits = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
+    sort_scratch.block_count = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
+    sort_scratch.block_tree = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
+    if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits ||
+        !sort_scratch.start_bits || !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree) {
         scratch_release();
         return 0;
     }
-    arena_carve(n);
     sort_scratch.capacity = count;
     return 1;
 }
@@ -159,34 +164,43 @@ static inline uint32_t key_code(double k, const CodeRange* range) {
     return t >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)t;
 }
 
-// Counts the code's value of each digit, written out: the compiler keeps a
-// loop over four digits.
-static inline void count_digits(int32_t* counts, uint32_t code) {
-    counts[code & 0xFF]++;
-    counts[DIGIT_VALUES + (code >> 8 & 0xFF)]++;
-    counts[2 * DIGIT_VALUES + (code >> 16 & 0xFF)]++;
-    counts[3 * DIGIT_VALUES + (code >> 24)]++;
+// The worker's part of the positions, in whole blocks.
+static PoolRange position_part(int32_t count, int worker, int workers) {
+    int32_t blocks = count / POSITION_BLOCK + (count % POSITION_BLOCK != 0);
+    PoolRange b = pool_split(blocks, worker, workers);
+    int64_t begin = (int64_t)b.begin * POSITION_BLOCK, end = (int64_t)b.end * POSITION_BLOCK;
+    return PoolRange{(int32_t)(begin < count ? begin : count), (int32_t)(end < count ? end : count)};
 }
 
-// One pass over the records: their keys, the codes of the non-NaN ones in
-// array order, the bucket counts, the finite range and whether the keys are
-// in order already.
-static void read_keys(const Facet* facets, int32_t count, const CodeRange* range, KeyScan* scan) {
-    int32_t* counts = sort_scratch.digit_count;
-    memset(counts, 0, (size_t)DIGITS * DIGIT_VALUES * sizeof(int32_t));
-    // Locals, not *scan: the stores to the buffers could alias its fields.
-    double* keys = sort_scratch.keys;
-    uint64_t* out = sort_scratch.ranking;
+// One worker's pass over its records: the codes of the non-NaN ones in array
+// order from its first position on, its digit counts, its NaN bits, its
+// finite range and whether its keys are in order. It clears its words of the
+// group bits for the settling.
+static void read_keys(void* unused, int worker, int workers) {
+    (void)unused;
+    KeyPart* part = &job.parts[worker];
+    PoolRange r = position_part(job.count, worker, workers);
+    int32_t* counts = sort_scratch.digit_count[worker][DIGITS - 1];
+    memset(counts, 0, DIGIT_VALUES * sizeof(int32_t));
+    size_t words = (size_t)(r.end - r.begin + 31) / 32;
+    memset(sort_scratch.nan_bits + r.begin / 32, 0, words * sizeof(uint32_t));
+    memset(sort_scratch.member_bits + r.begin / 32, 0, words * sizeof(uint32_t));
+    memset(sort_scratch.start_bits + r.begin / 32, 0, words * sizeof(uint32_t));
+    // Locals, not *part: the stores to the buffers could alias its fields.
+    const Facet* facets = job.facets;
+    CodeRange range = job.range;
+    uint64_t* out = sort_scratch.ranking + r.begin;
     double last = -INFINITY, min = INFINITY, max = -INFINITY;
     int in_order = 1;
-    for (int32_t p = 0; p < count; p++) {
-        double k = facet_key(&facets[p]);
-        keys[p] = k;
-        if (isnan(k))
+    for (int32_t p = r.begin; p < r.end; p++) {
+        double k = sort_key(&facets[p]);
+        if (isnan(k)) {
+            sort_scratch.nan_bits[p / 32] |= 1u << (p % 32);
             continue;
-        uint32_t code = key_code(k, range);
+        }
+        uint32_t code = key_code(k, &range);
         *out++ = (uint64_t)code << 32 | (uint32_t)p;
-        count_digits(counts, code);
+        counts[code >> 24]++;
         in_order &= !(k < last);
         last = k;
         if (isinf(k))
@@ -194,7 +208,31 @@ static void read_keys(const Facet* facets, int32_t count, const CodeRange* range
         min = k < min ? k : min;
         max = k > max ? k : max;
     }
-    *scan = KeyScan{(int32_t)(out - sort_scratch.ranking), min, max, in_order};
+    part->begin = r.begin;
+    part->end = r.end;
+    part->ranked = (int32_t)(out - (sort_scratch.ranking + r.begin));
+    part->in_order = in_order;
+    part->min = min;
+    part->max = max;
+    part->last = last;
+}
+
+// The parts' findings as one: in order when every part is and each part's
+// first key is not below the last key before it.
+static void join_parts(const Facet* facets, int workers, KeyScan* scan) {
+    *scan = KeyScan{0, INFINITY, -INFINITY, 1};
+    double last = -INFINITY;
+    for (int w = 0; w < workers; w++) {
+        const KeyPart* part = &job.parts[w];
+        if (part->ranked == 0)
+            continue;
+        double first = sort_key(&facets[sort_ranked_pos(sort_scratch.ranking[part->begin])]);
+        scan->in_order &= part->in_order && !(first < last);
+        last = part->last;
+        scan->ranked += part->ranked;
+        scan->min = part->min < scan->min ? part->min : scan->min;
+        scan->max = part->max > scan->max ? part->max : scan->max;
+    }
 }
 
 // Whether the guessed range served: it holds the keys and is not much wider
@@ -207,161 +245,268 @@ static int range_served(const CodeRange* range, const KeyScan* scan) {
     return low_code >= 0.0 && high_code <= 4294967295.0 && high_code - low_code >= 4294967295.0 / 4;
 }
 
-// Codes and bucket counts again, from the keys, over their own range.
-static void recode(int32_t count, const KeyScan* scan, CodeRange* range) {
-    range->low = scan->min;
-    range->scale = scan->max > scan->min ? 4294967295.0 / (scan->max - scan->min) : 0.0;
-    int32_t* counts = sort_scratch.digit_count;
-    memset(counts, 0, (size_t)DIGITS * DIGIT_VALUES * sizeof(int32_t));
-    uint64_t* out = sort_scratch.ranking;
-    for (int32_t p = 0; p < count; p++) {
-        double k = sort_scratch.keys[p];
-        if (isnan(k))
-            continue;
-        uint32_t code = key_code(k, range);
-        *out++ = (uint64_t)code << 32 | (uint32_t)p;
-        count_digits(counts, code);
+// The key pass on every worker, over the given range of codes.
+static void scan_keys(const CodeRange* range, KeyScan* scan) {
+    job.range = *range;
+    pool_run(read_keys, NULL);
+    join_parts(job.facets, pool_workers(), scan);
+}
+
+// The stable counting pass on the top digit: each worker scatters its part
+// of the entries, as the key pass left them, after the same digit's entries
+// of the parts before it.
+static void scatter_top(void* unused, int worker, int workers) {
+    (void)unused;
+    (void)workers;
+    const uint64_t* from = sort_scratch.ranking;
+    uint64_t* to = sort_scratch.other;
+    int32_t* start = sort_scratch.digit_start[worker];  // on the stack the scatter ran at half speed
+    for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+        int32_t n = job.bucket_start[v];
+        for (int w = 0; w < worker; w++)
+            n += sort_scratch.digit_count[w][DIGITS - 1][v];
+        start[v] = n;
+    }
+    int32_t begin = job.parts[worker].begin, end = begin + job.parts[worker].ranked;
+    for (int32_t i = begin; i < end; i++) {
+        uint64_t x = from[i];
+        to[start[x >> TOP_SHIFT]++] = x;
     }
 }
 
-// Sorts the entries by code, positions in array order among equal codes:
-// four stable counting passes, low digit first, each skipped when all codes
-// share its digit. Branch-free, unlike an insertion pass over the near-sorted
-// codes, whose exits mispredict.
-static void sort_codes(int32_t ranked) {
-    for (int d = 0; d < DIGITS; d++) {
-        int32_t* start = sort_scratch.digit_count + (intptr_t)d * DIGIT_VALUES;
+// Sorts one bucket, whose entries share their top digit, by three stable
+// counting passes over the code's lower digits, low first, each skipped when
+// all share it; short buckets by insertion. The other array's same ranks
+// are the passes' other side.
+static void sort_bucket(int32_t begin, int32_t len, int worker) {
+    uint64_t* x = sort_scratch.ranking + begin;
+    uint64_t* y = sort_scratch.other + begin;
+    if (len <= BUCKET_INSERTION_LIMIT) {
+        for (int32_t i = 1; i < len; i++) {
+            uint64_t e = x[i];
+            int32_t j = i;
+            for (; j > 0 && x[j - 1] > e; j--)
+                x[j] = x[j - 1];
+            x[j] = e;
+        }
+        return;
+    }
+    int32_t (*counts)[DIGIT_VALUES] = sort_scratch.digit_count[worker];
+    memset(counts, 0, (DIGITS - 1) * sizeof counts[0]);
+    for (int32_t i = 0; i < len; i++) {
+        uint32_t code = (uint32_t)(x[i] >> 32);
+        counts[0][code & 0xFF]++;
+        counts[1][code >> 8 & 0xFF]++;
+        counts[2][code >> 16 & 0xFF]++;
+    }
+    int passes = 0;
+    for (int d = 0; d < DIGITS - 1; d++) {
+        int32_t* start = sort_scratch.digit_start[worker];
         int32_t sum = 0;
         int one_value = 0;
         for (int32_t v = 0; v < DIGIT_VALUES; v++) {
-            int32_t n = start[v];
-            one_value |= n == ranked;
+            one_value |= counts[d][v] == len;
             start[v] = sum;
-            sum += n;
+            sum += counts[d][v];
         }
         if (one_value)
             continue;
         int shift = 32 + d * DIGIT_BITS;
-        const uint64_t* from = sort_scratch.ranking;
-        uint64_t* to = sort_scratch.radix_buffer;
-        for (int32_t i = 0; i < ranked; i++) {
-            uint64_t x = from[i];
-            to[start[(x >> shift) & (DIGIT_VALUES - 1)]++] = x;
+        for (int32_t i = 0; i < len; i++) {
+            uint64_t e = x[i];
+            y[start[(e >> shift) & (DIGIT_VALUES - 1)]++] = e;
         }
-        sort_scratch.radix_buffer = sort_scratch.ranking;
-        sort_scratch.ranking = to;
+        uint64_t* t = x;
+        x = y;
+        y = t;
+        passes++;
+    }
+    if (passes % 2)
+        memcpy(y, x, (size_t)len * sizeof(uint64_t));
+}
+
+// Each worker sorts the buckets that start in its part of the ranks.
+static void sort_buckets(void* unused, int worker, int workers) {
+    (void)unused;
+    PoolRange r = pool_split(job.ranked, worker, workers);
+    for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+        int32_t b = job.bucket_start[v], len = job.bucket_start[v + 1] - b;
+        if (len > 0 && b >= r.begin && b < r.end)
+            sort_bucket(b, len, worker);
     }
 }
 
-// Stable by key: equal keys keep their order.
-static void insertion_sort(SortEntry* a, int32_t len) {
-    for (int32_t i = 1; i < len; i++) {
-        SortEntry x = a[i];
-        int32_t j = i;
-        while (j > 0 && a[j - 1].key > x.key) {
-            a[j] = a[j - 1];
-            j--;
-        }
-        a[j] = x;
+// Sorts the entries by code, positions in array order among equal codes:
+// the top digit's pass (skipped when all codes share it and no NaN keys
+// leave gaps between the parts), then the buckets. The key pass's counts of
+// all parts give the buckets.
+static void sort_codes(int32_t count, int32_t ranked) {
+    int workers = pool_workers();
+    job.ranked = ranked;
+    int32_t sum = 0;
+    int one_value = 0;
+    for (int32_t v = 0; v < DIGIT_VALUES; v++) {
+        int32_t n = 0;
+        for (int w = 0; w < workers; w++)
+            n += sort_scratch.digit_count[w][DIGITS - 1][v];
+        one_value |= n == ranked;
+        job.bucket_start[v] = sum;
+        sum += n;
+    }
+    job.bucket_start[DIGIT_VALUES] = sum;
+    if (!one_value || ranked < count) {
+        pool_run(scatter_top, NULL);
+        uint64_t* t = sort_scratch.ranking;
+        sort_scratch.ranking = sort_scratch.other;
+        sort_scratch.other = t;
+    }
+    pool_run(sort_buckets, NULL);
+}
+
+// An unsigned order of the non-NaN keys, -0 and +0 alike.
+static inline uint64_t key_bits(double k) {
+    k = k == 0.0 ? 0.0 : k;
+    uint64_t b;
+    memcpy(&b, &k, sizeof b);
+    return b >> 63 ? ~b : b | 1ull << 63;
+}
+
+static inline int pair_below(const uint64_t* key, const uint64_t* entry, int32_t a, int32_t b) {
+    return key[a] < key[b] || (key[a] == key[b] && entry[a] < entry[b]);
+}
+
+static inline void pair_swap(uint64_t* key, uint64_t* entry, int32_t a, int32_t b) {
+    uint64_t k = key[a], e = entry[a];
+    key[a] = key[b];
+    entry[a] = entry[b];
+    key[b] = k;
+    entry[b] = e;
+}
+
+static void sift_down(uint64_t* key, uint64_t* entry, int32_t parent, int32_t end) {
+    for (;;) {
+        int32_t child = 2 * parent + 1;
+        if (child >= end)
+            return;
+        if (child + 1 < end && pair_below(key, entry, child, child + 1))
+            child++;
+        if (!pair_below(key, entry, parent, child))
+            return;
+        pair_swap(key, entry, parent, child);
+        parent = child;
     }
 }
 
-// Stable merge of from[lo, mid) and from[mid, hi) into to[lo, hi).
-static void merge_runs(const SortEntry* from, SortEntry* to, int32_t lo, int32_t mid, int32_t hi) {
-    int32_t i = lo, j = mid, o = lo;
-    while (i < mid && j < hi)
-        to[o++] = from[j].key < from[i].key ? from[j++] : from[i++];
-    while (i < mid)
-        to[o++] = from[i++];
-    while (j < hi)
-        to[o++] = from[j++];
-}
-
-// Stable by key, O(len log len): runs of INSERTION_LIMIT, then merges.
-static void sort_range(SortEntry* a, int32_t len) {
+// Sorts the pairs (key[i], entry[i]) in place; no two are equal, since the
+// entries carry distinct positions. Insertion for short runs, a heap for long
+// ones: nothing beyond the two arrays.
+static void sort_pairs(uint64_t* key, uint64_t* entry, int32_t len) {
+    int32_t sorted = 1;
+    while (sorted < len && pair_below(key, entry, sorted - 1, sorted))
+        sorted++;
+    if (sorted == len)
+        return;  // the common case: equal keys, already in array order
     if (len <= INSERTION_LIMIT) {
-        insertion_sort(a, len);
+        for (int32_t i = sorted; i < len; i++)
+            for (int32_t j = i; j > 0 && pair_below(key, entry, j, j - 1); j--)
+                pair_swap(key, entry, j, j - 1);
         return;
     }
-    for (int32_t lo = 0; lo < len; lo += INSERTION_LIMIT)
-        insertion_sort(a + lo, len - lo < INSERTION_LIMIT ? len - lo : INSERTION_LIMIT);
-    SortEntry* from = a;
-    SortEntry* to = sort_scratch.merge_buffer;
-    for (int32_t width = INSERTION_LIMIT; width < len; width = (width > len / 2) ? len : width * 2) {
-        for (int32_t lo = 0; lo < len; lo += 2 * width) {
-            int32_t mid = len - lo < width ? len : lo + width;
-            int32_t hi = len - mid < width ? len : mid + width;
-            merge_runs(from, to, lo, mid, hi);
-        }
-        SortEntry* t = from;
-        from = to;
-        to = t;
+    for (int32_t root = len / 2 - 1; root >= 0; root--)
+        sift_down(key, entry, root, len);
+    for (int32_t end = len - 1; end > 0; end--) {
+        pair_swap(key, entry, 0, end);
+        sift_down(key, entry, 0, end);
     }
-    if (from != a)
-        memcpy(a, from, (size_t)len * sizeof(SortEntry));
 }
 
-// Sorts one run of equal codes by the exact keys (stably) and notes its groups
-// of equal keys. Returns the new number of groups.
-static int32_t settle_run(int32_t first, int32_t len, int32_t groups) {
-    uint64_t* ranking = sort_scratch.ranking + first;
-    SortEntry* e = sort_scratch.entries;
-    for (int32_t i = 0; i < len; i++) {
-        e[i].pos = sort_ranked_pos(ranking[i]);
-        e[i].key = sort_scratch.keys[e[i].pos];
-    }
-    sort_range(e, len);
+// Sorts one run of equal codes by the exact keys, read again from the
+// records, and marks its groups of equal keys. Returns the number of groups.
+static int32_t settle_run(const Facet* facets, int32_t first, int32_t len) {
+    uint64_t* entry = sort_scratch.ranking + first;
+    uint64_t* key = sort_scratch.other + first;
     for (int32_t i = 0; i < len; i++)
-        ranking[i] = (ranking[i] & 0xFFFFFFFF00000000ull) | (uint32_t)e[i].pos;
+        key[i] = key_bits(sort_key(&facets[sort_ranked_pos(entry[i])]));
+    sort_pairs(key, entry, len);
+    int32_t groups = 0;
     for (int32_t g = 0; g < len;) {
         int32_t end = g + 1;
-        while (end < len && e[end].key == e[g].key)
+        while (end < len && key[end] == key[g])
             end++;
         if (end - g > 1) {
-            sort_scratch.group_first[groups] = first + g;
-            sort_scratch.group_size[groups] = end - g;
             groups++;
-            for (int32_t r = first + g; r < first + end; r++) {
-                sort_scratch.before[r] = first + g;
-                sort_scratch.member_bits[r / 64] |= 1ull << (r % 64);
-            }
+            sort_set_bit(sort_scratch.start_bits, first + g);
+            for (int32_t r = first + g; r < first + end; r++)
+                sort_set_bit(sort_scratch.member_bits, r);
         }
         g = end;
     }
     return groups;
 }
 
-// Puts every run of equal codes in exact key order; returns the number of
-// groups of two or more equal keys.
-static int32_t settle_equal_codes(int32_t ranked) {
+// Each worker settles the runs of equal codes that start in its part of the
+// ranks; a run may reach into the parts after, which then begin past it.
+// Once all have, each writes its part of the positions in key order.
+static void settle_part(void* unused, int worker, int workers) {
+    (void)unused;
     const uint64_t* ranking = sort_scratch.ranking;
-    memset(sort_scratch.member_bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
+    int32_t ranked = job.ranked;
+    PoolRange r = pool_split(ranked, worker, workers);
+    int32_t i = r.begin;
+    while (i > 0 && i < ranked && ranking[i] >> 32 == ranking[i - 1] >> 32)
+        i++;
+    job.parts[worker].own_runs = i;
+    pool_barrier();
+    // No entry from the next part's own runs on is read: they may be moving.
+    int32_t limit = worker + 1 < workers ? job.parts[worker + 1].own_runs : ranked;
     int32_t groups = 0;
-    for (int32_t r = 1; r < ranked; r++) {
-        if ((ranking[r] ^ ranking[r - 1]) >> 32)
-            continue;  // the common case: a code of its own
-        int32_t first = r - 1;
-        while (r + 1 < ranked && !((ranking[r + 1] ^ ranking[first]) >> 32))
-            r++;
-        groups = settle_run(first, r + 1 - first, groups);
+    for (; i < r.end; i++) {
+        uint64_t code = ranking[i] >> 32;
+        int32_t end = i + 1;
+        while (end < limit && ranking[end] >> 32 == code)
+            end++;
+        if (end - i > 1) {
+            groups += settle_run(job.facets, i, end - i);
+            i = end - 1;
+        }
     }
+    job.parts[worker].groups = groups;
+    pool_barrier();
+    int32_t* positions = sort_positions();
+    for (int32_t p = r.begin; p < r.end; p++)
+        positions[p] = sort_ranked_pos(ranking[p]);
+}
+
+// Puts every run of equal codes in exact key order and leaves the positions
+// in key order; returns the number of groups of two or more equal keys.
+static int32_t settle_equal_codes(int32_t ranked) {
+    job.ranked = ranked;
+    pool_run(settle_part, NULL);
+    int32_t groups = 0;
+    for (int w = 0; w < pool_workers(); w++)
+        groups += job.parts[w].groups;
     return groups;
 }
 
 // Codes over a range guessed from the last sort, or over the keys' own range
 // when the guess did not serve. Returns 0 when the keys are in order already.
 static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
+    job.facets = facets;
+    job.count = count;
     CodeRange range;
     guess_range(&range);
-    read_keys(facets, count, &range, scan);
+    scan_keys(&range, scan);
     sort_scratch.has_range = scan->max >= scan->min;
     sort_scratch.last_min = scan->min;
     sort_scratch.last_max = scan->max;
     if (scan->in_order)
         return 0;
-    if (!range_served(&range, scan))
-        recode(count, scan, &range);
-    sort_codes(scan->ranked);
+    if (!range_served(&range, scan)) {
+        range.low = scan->min;
+        range.scale = scan->max > scan->min ? 4294967295.0 / (scan->max - scan->min) : 0.0;
+        scan_keys(&range, scan);
+    }
+    sort_codes(count, scan->ranked);
     return 1;
 }
 
@@ -369,20 +514,19 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
 // they move. Returns 0 when no record was moved (and so none given one).
 static int sort_facets(Model* model, float* max_facing) {
     int32_t count = model->count;
-    if (count < 2)
+    if (count < 2 || !scratch_reserve(count))
         return 0;
-    if (!sort_scratch_reserve(count)) {
-        exchange_sort(model->facets, count);
-        return 0;
-    }
     KeyScan scan;
     if (!rank_by_code(model->facets, count, &scan))
         return 0;
-    int32_t groups = settle_equal_codes(scan.ranked);
-    if (groups > 0)
-        sort_order_ties(count, scan.ranked, groups);
-    sort_move_records(model->facets, count, max_facing);
+    if (settle_equal_codes(scan.ranked) > 0)
+        sort_order_ties(count, scan.ranked);
+    sort_move_records(model->facets, count, scan.ranked, max_facing);
     return 1;
+}
+
+int viewer_sort_reserve(int32_t count) {
+    return count < 2 || scratch_reserve(count);
 }
 
 void viewer_sort_facets(Model* model) {

@@ -1,60 +1,242 @@
-// The depth sort's record move: one pass up the array, with a ring holding
-// the records already overwritten whose new place is further on. The ring is
-// as long as the farthest move back, which stays short once a spin runs.
-// The frame's sort gives each record its facing value in that pass, as it is
-// written, which saves the recompute its own pass over the records.
+// The depth sort's record move, in chunks of destinations taken in order.
+// Before a chunk is written, its records are copied into a ring; then each
+// place of the chunk takes its record from the ring, or from the array when
+// the record stands beyond the chunk, still untouched. A record is wanted at
+// most the farthest move towards the end after its chunk, so the ring needs
+// only a chunk and that many slots, and the workers share each chunk: no two
+// write one slot or one place.
+// The frame's sort gives each record its facing value as it is written,
+// which saves the recompute its own pass over the records.
+//
+// Ring and sources live in the buffers the ranking used, free by now: the
+// ring has 8 or 12 bytes a record, a sixth or a quarter of the records. When
+// the farthest move is too long for the ring (the first sort of a model, for
+// one), the move follows the permutation's cycles in place instead, and the
+// facing values get a pass of their own by the same code.
 #include <math.h>
+#include <string.h>
 
 #include "viewer/facet_sort_scratch.h"
 #include "viewer/facing.h"
 
-// a when mask is all ones, b when it is 0: a branch here would be a coin toss.
-static inline const Facet* pick(int32_t mask, const Facet* a, const Facet* b) {
-    uintptr_t m = (uintptr_t)(intptr_t)mask;
-    return (const Facet*)(((uintptr_t)a & m) | ((uintptr_t)b & ~m));
+enum {
+    CHUNK_LARGEST = 32768,  // records a chunk takes at most: a few workers' share of the cache
+    CHUNK_LEAST = 64,       // below this the ring is too short to be worth a pass per chunk
+};
+
+// One worker's share of a chunk: where it lies and the running maximum of
+// its facing values.
+struct alignas(64) ChunkPart {
+    int32_t begin;
+    int32_t end;
+    float max;
+};
+
+// What a worker finds in its part of the positions.
+struct alignas(64) SourcePart {
+    int32_t nans;  // NaN keys in the part
+    int32_t back;  // farthest move towards the end (destination - source)
+};
+
+struct MoveJob {
+    Facet* facets;
+    int32_t count;
+    int32_t ranked;
+    int32_t* source;  // position of the record that goes to each position
+    Facet* ring;
+    int32_t slots;    // ring length: the chunk and the farthest move
+    int32_t chunk;
+    int faced;        // give the facing values
+    float max;             // running maximum of the chunks written so far
+    SourcePart sources[POOL_MAX_WORKERS];
+    ChunkPart parts[2][POOL_MAX_WORKERS];  // by chunk parity: one is read while the next is written
+};
+
+static MoveJob job;
+
+static int32_t nans_in(int32_t lo, int32_t hi) {
+    int32_t n = 0;
+    for (int32_t p = lo; p < hi;) {
+        if (p % 32 == 0 && p + 32 <= hi) {
+            n += __builtin_popcount(sort_scratch.nan_bits[p / 32]);
+            p += 32;
+        } else {
+            n += sort_bit(sort_scratch.nan_bits, p);
+            p++;
+        }
+    }
+    return n;
 }
 
-// Moves the records in one pass up the array. Each is saved in the ring just
-// before its place is written, so a source behind the pass (at most length - 1
-// back) is read from the ring, one ahead from the array. Branch-free: the
-// sources' directions follow no pattern. The shortest ring keeps it in cache.
-// With max_facing, each record's facing value is made as it is written, in
-// the order and by the rule of viewer_update_facing.
-static void apply_in_pass(Facet* facets, int32_t count, const int32_t* source, int32_t length, float* max_facing) {
-    Facet* ring = sort_scratch.ring;
-    float max = 0.0f;
-    for (int32_t p = 0, slot = 0; p < count; p++, slot = slot + 1 == length ? 0 : slot + 1) {
-        if (p + 16 < count) {
-            const char* ahead = (const char*)&facets[source[p + 16]];
+// The sources and the farthest move of each part.
+// Without NaN keys the positions in key order are the sources; else the NaN
+// positions keep their records and the ranked positions fill the others in
+// order, each part starting after the ranks of the parts before.
+static void find_sources(void* unused, int worker, int workers) {
+    (void)unused;
+    SourcePart* part = &job.sources[worker];
+    PoolRange r = pool_split(job.count, worker, workers);
+    int32_t* source = job.source;
+    if (job.ranked < job.count) {
+        const int32_t* positions = sort_positions();
+        part->nans = nans_in(r.begin, r.end);
+        pool_barrier();
+        int32_t rank = r.begin;
+        for (int w = 0; w < worker; w++)
+            rank -= job.sources[w].nans;
+        for (int32_t p = r.begin; p < r.end; p++)
+            source[p] = sort_bit(sort_scratch.nan_bits, p) ? p : positions[rank++];
+    }
+    int32_t back = 0;
+    for (int32_t p = r.begin; p < r.end; p++)
+        back = p - source[p] > back ? p - source[p] : back;
+    part->back = back;
+}
+
+// Copies the records of the worker's share of the chunk into the ring, the
+// record at q in slot q mod slots (c's slot given).
+static void save_share(PoolRange r, int32_t c, int32_t c_slot) {
+    int32_t slot = c_slot + (r.begin - c);
+    slot -= slot >= job.slots ? job.slots : 0;
+    for (int32_t q = r.begin; q < r.end;) {
+        int32_t run = job.slots - slot < r.end - q ? job.slots - slot : r.end - q;
+        memcpy(&job.ring[slot], &job.facets[q], (size_t)run * sizeof(Facet));
+        q += run;
+        slot = 0;
+    }
+}
+
+// Writes the worker's share of the chunk [c, end): each place's record from
+// the ring, or from the array when it stands at end or beyond; with the
+// facing values and their running maximum.
+static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
+    Facet* facets = job.facets;
+    const int32_t* source = job.source;
+    const Facet* ring = job.ring;
+    int32_t slots = job.slots;
+    int faced = job.faced;
+    // Where the record from s stands now: s is at most the farthest move
+    // behind c, so its slot is within one turn of the ring.
+    auto record = [&](int32_t s) {
+        int32_t slot = s - c + c_slot;
+        slot += slot < 0 ? slots : 0;
+        slot -= slot >= slots ? slots : 0;
+        return s >= end ? &facets[s] : &ring[slot];
+    };
+    float max = -INFINITY;
+    for (int32_t p = r.begin; p < r.end; p++) {
+        if (p + 16 < r.end) {
+            const char* ahead = (const char*)record(source[p + 16]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + sizeof(Facet) - 1);
         }
         int32_t s = source[p];
-        ring[slot] = facets[p];
-        int32_t behind = -(int32_t)(s < p);  // all ones when the source is behind
-        int32_t back = slot - (p - s);
-        back += back < 0 ? length : 0;
-        facets[p] = *pick(behind, &ring[back & behind], &facets[s]);
-        if (max_facing) {
+        if (s != p)
+            facets[p] = *record(s);
+        if (faced) {
             float facing = facet_facing(&facets[p]);
             facets[p].normal[2] = facing;
             max = facing_maximum(max, facing, p == 0);
         }
     }
-    if (max_facing)
-        *max_facing = max;
+    return max;
 }
 
-// Moves each record to its place: the ranking fills the non-NaN positions in
-// order. The ring holds the whole model if need be; after a sort the frame
-// before, records move a short way and the ring used is short.
-void sort_move_records(Facet* facets, int32_t count, float* max_facing) {
-    int32_t* source = sort_scratch.rank_of;
-    int32_t r = 0, back = 0;
-    for (int32_t p = 0; p < count; p++) {
-        int32_t s = isnan(sort_scratch.keys[p]) ? p : sort_ranked_pos(sort_scratch.ranking[r++]);
-        source[p] = s;
-        back = p - s > back ? p - s : back;
+// Folds a chunk's shares into the running maximum, in order: the first
+// share's as it is (a NaN first value included), then any strictly greater
+// one. A later share starts below every value, so its maximum is its first
+// greatest value, the one that one pass over the array would keep.
+static void join_maxima(const ChunkPart* parts, int workers) {
+    for (int w = 0; w < workers; w++) {
+        if (parts[w].begin == parts[w].end)
+            continue;
+        job.max = parts[w].begin == 0 ? parts[w].max : facing_maximum(job.max, parts[w].max, false);
     }
-    apply_in_pass(facets, count, source, back + 1, max_facing);
+}
+
+// The chunks in order, each shared by all workers: save, wait, write, wait.
+// Worker 0 folds a chunk's maxima while the others save the next one; they
+// write theirs in the other half of the parts.
+static void move_chunks(void* unused, int worker, int workers) {
+    (void)unused;
+    int parity = 0;
+    for (int32_t c = 0, c_slot = 0; c < job.count; c += job.chunk, parity ^= 1) {
+        int32_t end = job.count - c < job.chunk ? job.count : c + job.chunk;
+        PoolRange share = pool_split(end - c, worker, workers);
+        share.begin += c;
+        share.end += c;
+        save_share(share, c, c_slot);
+        pool_barrier();
+        ChunkPart* part = &job.parts[parity][worker];
+        part->begin = share.begin;
+        part->end = share.end;
+        part->max = write_share(share, c, end, c_slot);
+        pool_barrier();
+        if (worker == 0 && job.faced)
+            join_maxima(job.parts[parity], workers);
+        c_slot = (int32_t)(((int64_t)c_slot + job.chunk) % job.slots);
+    }
+}
+
+// Follows each cycle of the permutation once, in place; a position done is
+// marked by making it its own source.
+static void move_by_cycles(Facet* facets, int32_t count, int32_t* source) {
+    for (int32_t p = 0; p < count; p++) {
+        if (source[p] == p)
+            continue;
+        Facet first = facets[p];
+        int32_t q = p;
+        for (;;) {
+            int32_t s = source[q];
+            source[q] = q;
+            if (s == p) {
+                facets[q] = first;
+                break;
+            }
+            facets[q] = facets[s];
+            q = s;
+        }
+    }
+}
+
+// Moves each record to its place: the positions in key order fill the
+// non-NaN positions in order.
+void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing) {
+    int workers = pool_workers();
+    job.facets = facets;
+    job.count = count;
+    job.ranked = ranked;
+    job.faced = max_facing != NULL;
+    job.source = ranked < count ? sort_positions_side() : sort_positions();
+    pool_run(find_sources, NULL);
+    int32_t back = 0;
+    for (int w = 0; w < workers; w++)
+        back = job.sources[w].back > back ? job.sources[w].back : back;
+    // The ranking's half of the block, and the other half's part next to it
+    // unless the sources are there.
+    int64_t bytes = (int64_t)sort_scratch.half * (int64_t)sizeof(uint64_t);
+    char* area = (char*)sort_scratch.ranking;
+    if (ranked == count) {
+        if (sort_scratch.other < sort_scratch.ranking)
+            area = (char*)sort_positions_side();
+        bytes += (int64_t)sort_scratch.half * (int64_t)sizeof(int32_t);
+    }
+    int64_t room = bytes / (int64_t)sizeof(Facet);
+    int64_t chunk = room - back < (int64_t)CHUNK_LARGEST ? room - back : (int64_t)CHUNK_LARGEST;
+    job.ring = (Facet*)area;
+    if (chunk < CHUNK_LEAST) {
+        // Every record stands in its place afterwards: the chunks that follow
+        // move nothing and give the facing values by the very same code.
+        move_by_cycles(facets, count, job.source);
+        back = 0;
+        chunk = room < (int64_t)CHUNK_LARGEST ? room : (int64_t)CHUNK_LARGEST;
+        if (!max_facing)
+            return;
+    }
+    job.chunk = (int32_t)chunk;
+    job.slots = (int32_t)chunk + back;
+    job.max = 0.0f;
+    pool_run(move_chunks, NULL);
+    if (max_facing)
+        *max_facing = job.max;
 }

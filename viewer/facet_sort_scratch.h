@@ -2,60 +2,99 @@
 // phases that stand in files of their own. facet_sort.cpp ranks the records by
 // key and runs the phases; nothing outside the sort uses this.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
+#include "pool/pool.h"
 #include "model/model.h"
 
-// Records of equal code, sorted exactly: the key and where the record stands.
-struct SortEntry {
-    double key;
-    int32_t pos;
-    int32_t unused;
+enum {
+    DIGIT_BITS = 8,  // the codes are sorted by four digits of 8 bits, the top one first
+    DIGIT_VALUES = 1 << DIGIT_BITS,
+    DIGITS = 4,
+    BLOCK_BITS = 512,  // marks per counted block in the counting of smaller keys
+    RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
 };
 
-// The buffers of the sort, sized once for the largest model sorted so far.
+// The buffers of the sort, sized once for the largest model reserved so far:
+// about 16.5 bytes a record, and 320 KB for the workers' counts. Two arrays
+// of 8 bytes a record, the halves of one block, serve every phase in turn
+// (the top digit's pass swaps their names):
+//   ranking  code << 32 | position of each non-NaN record, in key order;
+//            then the tie groups' counts and lists; then the ring of the move
+//   other    the passes' other side; the exact keys of runs of equal codes;
+//            then the positions in key order (4 bytes a record) and, in its
+//            half next to the ranking, a tie group's free slots, the move's
+//            sources when NaN keys stay, else more of the ring
+// and bit arrays of one bit a record each.
 struct SortScratch {
-    int32_t capacity;         // records the buffers hold
-    double* keys;             // key of the record at each position
-    uint64_t* ranking;        // code << 32 | position of each non-NaN record, in key order
-    uint64_t* radix_buffer;   // the other side of the radix passes
-    int32_t* digit_count;     // records per value of each digit of the code, digit by digit
-    int32_t* group_first;     // first rank of each group of equal keys (two or more)
-    int32_t* group_size;
-    int32_t* before;          // per rank in a group: its group's first rank, then the
-                              // count of smaller keys before it in the array
-    uint64_t* member_bits;    // ranks that are in a group
-    int32_t* rank_of;         // rank of the record at each position, then its source
-    uint64_t* rank_bits;      // ranks already passed in the counting pass
-    int32_t* block_count;     // ranks passed per block of BLOCK_BITS
-    int32_t* block_tree;      // the same as a Fenwick tree, when bands are long
-    char* arena;              // capacity + 1 records: the settling buffers below, then the ring
-    SortEntry* entries;       // one run of equal codes being sorted exactly
-    SortEntry* merge_buffer;  // merge sort of a long run
-    int32_t* group_index;     // insertion index of each member of a group
-    int32_t* group_order;     // the group's cyclic list, as member numbers
-    int32_t* group_tree;      // free slots of that list (Fenwick), then member positions
-    Facet* ring;              // records already overwritten while the ranking is applied
-    int has_range;            // the last sort's finite key range, for this one's codes
+    int32_t capacity;        // records the buffers hold
+    uint64_t* block;         // the two arrays
+    int32_t half;            // entries in each: capacity + 1 + RING_SLACK
+    uint64_t* ranking;       // one half of the block, other the other (they change places)
+    uint64_t* other;
+    uint32_t* nan_bits;      // positions whose key is NaN
+    uint32_t* member_bits;   // ranks in a group of two or more equal keys
+    uint32_t* start_bits;    // the first rank of each such group
+    uint64_t* mark_bits;     // ranks passed in the counting of smaller keys
+    int32_t* block_count;    // marks per block of BLOCK_BITS
+    int32_t* block_tree;     // the same as a Fenwick tree, when bands are long
+    int has_range;           // the last sort's finite key range, for this one's codes
     double last_min;
     double last_max;
+    // Records per value of each digit of the code: the top digit's for each
+    // worker's part of the records, the others for the bucket it sorts.
+    int32_t digit_count[POOL_MAX_WORKERS][DIGITS][DIGIT_VALUES];
+    int32_t digit_start[POOL_MAX_WORKERS][DIGIT_VALUES];  // where each worker's next entry of each value goes
 };
 
 extern SortScratch sort_scratch;
+
+// Bytes the buffers may take in all (no limit at start): the tests lower it
+// to see a sort whose buffers cannot be had.
+extern size_t sort_scratch_limit;
 
 // The position that a ranking entry carries under its code.
 inline int32_t sort_ranked_pos(uint64_t r) {
     return (int32_t)(uint32_t)r;
 }
 
-// Makes the buffers hold count records; returns 0 if they cannot.
-int sort_scratch_reserve(int32_t count);
+// The positions in key order, once the runs of equal codes are settled: in
+// the half of the other array away from the ranking.
+inline int32_t* sort_positions() {
+    int32_t* other = (int32_t*)sort_scratch.other;
+    return sort_scratch.other > sort_scratch.ranking ? other + sort_scratch.half : other;
+}
 
-// facet_sort_ties.cpp: puts each group of equal keys, ranks group_first[k]
-// onwards, in the order that the exchange procedure leaves.
-void sort_order_ties(int32_t count, int32_t ranked, int32_t groups);
+// The other array's half next to the ranking, as many ints.
+inline int32_t* sort_positions_side() {
+    int32_t* other = (int32_t*)sort_scratch.other;
+    return sort_scratch.other > sort_scratch.ranking ? other : other + sort_scratch.half;
+}
 
-// facet_sort_move.cpp: moves every record to its place, the ranking filling
-// the positions of the non-NaN keys in order; with max_facing, gives each its
-// facing value as it is written.
-void sort_move_records(Facet* facets, int32_t count, float* max_facing);
+// The ranking's second half, as many ints.
+inline int32_t* sort_ranking_side() {
+    return (int32_t*)sort_scratch.ranking + sort_scratch.half;
+}
+
+inline int sort_bit(const uint32_t* bits, int32_t i) {
+    return (int)(bits[i / 32] >> (i % 32)) & 1;
+}
+
+// Sets a bit that another worker may be setting in the same word.
+inline void sort_set_bit(uint32_t* bits, int32_t i) {
+    __atomic_fetch_or(&bits[i / 32], 1u << (i % 32), __ATOMIC_RELAXED);
+}
+
+inline double sort_key(const Facet* f) {
+    return (double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2];
+}
+
+// facet_sort_ties.cpp: puts each group of equal keys in the order that the
+// exchange procedure leaves, in the positions; ranked records have a non-NaN key.
+void sort_order_ties(int32_t count, int32_t ranked);
+
+// facet_sort_move.cpp: moves every record to its place, the positions filling
+// those of the non-NaN keys in order; with max_facing, gives each its facing
+// value as it is written.
+void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing);

@@ -8,27 +8,62 @@
 // array. The deque is kept as a cyclic list with a head index: an append
 // inserts just before the head and a rotation moves the head, so a group
 // comes down to a list of insertion indices, which are placed at the end in
-// one pass.
+// one pass. The counting is one pass up the ranks; the groups are then
+// independent, and the workers order them side by side.
+//
+// Buffers, all per rank or position and free by now: the counts and then the
+// insertion indices in the ranking's first half, a group's list in its
+// second half (the record at each position's rank before that, when counting
+// over the whole array), the free slots beside the positions.
 #include <string.h>
 
 #include "viewer/facet_sort_scratch.h"
 
 enum { SMALL_GROUP = 64 };  // groups up to this size are placed by moving entries
 
-static inline int is_member(int32_t r) {
-    return (int)(sort_scratch.member_bits[r / 64] >> (r % 64)) & 1;
+static int32_t* smaller_before() {
+    return (int32_t*)sort_scratch.ranking;
 }
 
-// Fills rank_of (-1 at NaN keys) and returns the largest distance between a
-// record's position and its rank.
-static int32_t index_ranks(int32_t count, int32_t ranked) {
-    int32_t* rank_of = sort_scratch.rank_of;
+static int32_t* ranking_side() {
+    return sort_ranking_side();
+}
+
+// The next group from rank *first on, found by its start bit: sets *first
+// and *size, or returns 0 when there is none.
+static int next_group(int32_t ranked, int32_t* first, int32_t* size) {
+    const uint32_t* starts = sort_scratch.start_bits;
+    int32_t words = ranked / 32 + (ranked % 32 != 0);
+    int32_t w = *first / 32;
+    if (w >= words)
+        return 0;
+    uint32_t word = starts[w] & (~0u << (*first % 32));
+    while (!word) {
+        if (++w >= words)
+            return 0;
+        word = starts[w];
+    }
+    int32_t g = w * 32 + __builtin_ctz(word);
+    if (g >= ranked)
+        return 0;
+    int32_t end = g + 1;
+    while (end < ranked && sort_bit(sort_scratch.member_bits, end) && !sort_bit(starts, end))
+        end++;
+    *first = g;
+    *size = end - g;
+    return 1;
+}
+
+// Fills the rank of the record at each position (-1 at NaN keys) and returns
+// the largest distance between a record's position and its rank.
+static int32_t index_ranks(int32_t count, int32_t ranked, int32_t* rank_of) {
+    const int32_t* positions = sort_positions();
     int32_t reach = 0;
     if (ranked < count)
         for (int32_t p = 0; p < count; p++)
             rank_of[p] = -1;
     for (int32_t r = 0; r < ranked; r++) {
-        int32_t p = sort_ranked_pos(sort_scratch.ranking[r]);
+        int32_t p = positions[r];
         rank_of[p] = r;
         int32_t d = p > r ? p - r : r - p;
         if (d > reach)
@@ -59,15 +94,13 @@ static int32_t bits_in(const uint64_t* bits, int32_t lo, int32_t hi) {
     return hi % 64 ? n + popcount64(bits[wh] & last) : n;
 }
 
-enum { BLOCK_BITS = 512 };  // ranks per counted block
-
 // Marks in [lo, hi): whole blocks from their counts, the ends from the bits.
 static int32_t passed_in(int32_t lo, int32_t hi) {
     int32_t bl = (lo + BLOCK_BITS - 1) / BLOCK_BITS, bh = hi / BLOCK_BITS;
     if (bl >= bh)
-        return bits_in(sort_scratch.rank_bits, lo, hi);
-    int32_t n = bits_in(sort_scratch.rank_bits, lo, bl * BLOCK_BITS) +
-                bits_in(sort_scratch.rank_bits, bh * BLOCK_BITS, hi);
+        return bits_in(sort_scratch.mark_bits, lo, hi);
+    int32_t n = bits_in(sort_scratch.mark_bits, lo, bl * BLOCK_BITS) +
+                bits_in(sort_scratch.mark_bits, bh * BLOCK_BITS, hi);
     for (int32_t b = bl; b < bh; b++)
         n += sort_scratch.block_count[b];
     return n;
@@ -78,7 +111,7 @@ static int32_t passed_below(int32_t g) {
     int32_t n = 0;
     for (int32_t i = g / BLOCK_BITS; i > 0; i -= i & -i)
         n += sort_scratch.block_tree[i];
-    return n + bits_in(sort_scratch.rank_bits, g / BLOCK_BITS * BLOCK_BITS, g);
+    return n + bits_in(sort_scratch.mark_bits, g / BLOCK_BITS * BLOCK_BITS, g);
 }
 
 // The count of smaller keys before each member: one pass over the positions,
@@ -87,11 +120,18 @@ static int32_t passed_below(int32_t g) {
 // g counts g when g <= p - reach, else p - reach plus the ranks passed in
 // [p - reach, g): counted in the band when it is short, with a Fenwick tree
 // of the blocks when many members meet long bands.
-static void count_smaller_before(int32_t count, int32_t ranked, int32_t members) {
-    int32_t reach = index_ranks(count, ranked);
+static void count_smaller_before(int32_t count, int32_t ranked) {
+    int32_t* before = smaller_before();
+    int32_t members = 0;
+    for (int32_t g = 0, size; next_group(ranked, &g, &size); g += size) {
+        members += size;
+        for (int32_t m = g; m < g + size; m++)
+            before[m] = g;
+    }
+    int32_t* rank_of = ranking_side();
+    int32_t reach = index_ranks(count, ranked, rank_of);
     int use_tree = (int64_t)members * (reach / (BLOCK_BITS / 2) + 16) > 16 * (int64_t)count;
-    const int32_t* rank_of = sort_scratch.rank_of;
-    uint64_t* bits = sort_scratch.rank_bits;
+    uint64_t* bits = sort_scratch.mark_bits;
     int32_t blocks = ranked / BLOCK_BITS + 1;
     memset(bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
     memset(sort_scratch.block_count, 0, (size_t)(blocks + 1) * sizeof(int32_t));
@@ -100,15 +140,15 @@ static void count_smaller_before(int32_t count, int32_t ranked, int32_t members)
         int32_t r = rank_of[p];
         if (r < 0)
             continue;
-        if (is_member(r)) {
-            int32_t g = sort_scratch.before[r];
+        if (sort_bit(sort_scratch.member_bits, r)) {
+            int32_t g = before[r];
             int32_t lo = p > reach ? p - reach : 0;
             if (g <= p - reach)
-                sort_scratch.before[r] = g;
+                before[r] = g;
             else if (use_tree)
-                sort_scratch.before[r] = passed_below(g);
+                before[r] = passed_below(g);
             else
-                sort_scratch.before[r] = lo + passed_in(lo, g);
+                before[r] = lo + passed_in(lo, g);
         }
         bits[r / 64] |= 1ull << (r % 64);
         if (use_tree) {
@@ -127,49 +167,50 @@ static void count_smaller_before(int32_t count, int32_t ranked, int32_t members)
 // the highest position marked: a short span when records moved a short way.
 // Returns 0 when the spans come to more than a few passes over the records
 // (many members far from their places); the counts are then incomplete.
-static int count_smaller_by_ranks(int32_t count, int32_t groups) {
-    uint64_t* bits = sort_scratch.rank_bits;  // here by position
+static int count_smaller_by_ranks(int32_t count, int32_t ranked) {
+    uint64_t* bits = sort_scratch.mark_bits;  // here by position
     int32_t* block_count = sort_scratch.block_count;
     memset(bits, 0, ((size_t)count / 64 + 1) * sizeof(uint64_t));
     memset(block_count, 0, ((size_t)count / BLOCK_BITS + 1) * sizeof(int32_t));
-    const uint64_t* ranking = sort_scratch.ranking;
+    const int32_t* positions = sort_positions();
+    int32_t* before = smaller_before();
     int64_t cost = 0, budget = 4 * (int64_t)count + 4096;
     int32_t high = -1, r = 0;
-    for (int32_t k = 0; k < groups; k++) {
-        int32_t g = sort_scratch.group_first[k];
+    for (int32_t g = 0, size; next_group(ranked, &g, &size); g += size) {
         for (; r < g; r++) {
-            int32_t p = sort_ranked_pos(ranking[r]);
+            int32_t p = positions[r];
             bits[p / 64] |= 1ull << (p % 64);
             block_count[p / BLOCK_BITS]++;
             high = p > high ? p : high;
         }
-        for (int32_t m = g; m < g + sort_scratch.group_size[k]; m++) {
-            int32_t p = sort_ranked_pos(ranking[m]);
+        for (int32_t m = g; m < g + size; m++) {
+            int32_t p = positions[m];
             if (p > high) {
-                sort_scratch.before[m] = g;
+                before[m] = g;
                 continue;
             }
             cost += (high - p) / BLOCK_BITS + 2;
             if (cost > budget)
                 return 0;
-            sort_scratch.before[m] = g - passed_in(p, high + 1);
+            before[m] = g - passed_in(p, high + 1);
         }
     }
     return 1;
 }
 
-// Insertion index of each member into the cyclic list; returns the final head.
+// Turns the group's counts into insertion indices into the cyclic list, in
+// place; returns the final head.
 static int32_t group_insertions(int32_t first, int32_t size) {
-    const int32_t* before = sort_scratch.before + first;
-    int32_t* index = sort_scratch.group_index;
+    int32_t* index = smaller_before() + first;
     int32_t head = 0;
-    int32_t prev = before[0];
+    int32_t prev = index[0];
     for (int32_t k = 0; k < size; k++) {
+        int32_t before = index[k];
         if (k > 0)
-            head = (int32_t)(((int64_t)head + (before[k] - prev)) % k);
+            head = (int32_t)(((int64_t)head + (before - prev)) % k);
         index[k] = head;
         head = head + 1 == k + 1 ? 0 : head + 1;
-        prev = before[k];
+        prev = before;
     }
     // The smaller keys after the last member still rotate the deque.
     return (int32_t)(((int64_t)head + (first - prev)) % size);
@@ -177,9 +218,7 @@ static int32_t group_insertions(int32_t first, int32_t size) {
 
 // Places the members at their insertion indices: directly for a small group,
 // for a large one backwards, each member taking the index-th free slot.
-static void group_place(int32_t size) {
-    const int32_t* index = sort_scratch.group_index;
-    int32_t* list = sort_scratch.group_order;
+static void group_place(const int32_t* index, int32_t* list, int32_t* tree, int32_t size) {
     if (size <= SMALL_GROUP) {
         for (int32_t k = 0; k < size; k++) {
             memmove(list + index[k] + 1, list + index[k], (size_t)(k - index[k]) * sizeof(int32_t));
@@ -187,7 +226,7 @@ static void group_place(int32_t size) {
         }
         return;
     }
-    int32_t* tree = sort_scratch.group_tree;  // 1-based, every slot free
+    tree--;  // 1-based, every slot free
     int32_t top = 1;
     for (int32_t i = 1; i <= size; i++)
         tree[i] = i & -i;
@@ -210,26 +249,29 @@ static void group_place(int32_t size) {
 // Puts the group of ranks first .. first + size - 1 in its deque order.
 static void order_group(int32_t first, int32_t size) {
     int32_t head = group_insertions(first, size);
-    group_place(size);
-    uint64_t* ranking = sort_scratch.ranking + first;
-    uint64_t* held = sort_scratch.radix_buffer;
+    int32_t* list = ranking_side() + first;
+    group_place(smaller_before() + first, list, sort_positions_side() + first, size);
+    int32_t* positions = sort_positions() + first;
+    int32_t* held = smaller_before() + first;  // the indices are placed
     for (int32_t k = 0; k < size; k++)
-        held[k] = ranking[k];
+        held[k] = positions[k];
     for (int32_t i = 0; i < size; i++)
-        ranking[i] = held[sort_scratch.group_order[(head + i) % size]];
+        positions[i] = held[list[(head + i) % size]];
 }
 
-void sort_order_ties(int32_t count, int32_t ranked, int32_t groups) {
-    if (!count_smaller_by_ranks(count, groups)) {
-        int32_t members = 0;
-        for (int32_t k = 0; k < groups; k++) {
-            members += sort_scratch.group_size[k];
-            int32_t g = sort_scratch.group_first[k];
-            for (int32_t m = g; m < g + sort_scratch.group_size[k]; m++)
-                sort_scratch.before[m] = g;
-        }
-        count_smaller_before(count, ranked, members);
-    }
-    for (int32_t g = 0; g < groups; g++)
-        order_group(sort_scratch.group_first[g], sort_scratch.group_size[g]);
+static int32_t ties_ranked;
+
+// Each worker orders the groups that start in its part of the ranks.
+static void order_part(void* unused, int worker, int workers) {
+    (void)unused;
+    PoolRange r = pool_split(ties_ranked, worker, workers);
+    for (int32_t g = r.begin, size; g < r.end && next_group(ties_ranked, &g, &size) && g < r.end; g += size)
+        order_group(g, size);
+}
+
+void sort_order_ties(int32_t count, int32_t ranked) {
+    if (!count_smaller_by_ranks(count, ranked))
+        count_smaller_before(count, ranked);
+    ties_ranked = ranked;
+    pool_run(order_part, NULL);
 }

@@ -1,8 +1,7 @@
-// The frame loop's buffers, had at load: once a model is accepted, no frame
-// depends on memory that may not be there.
-#include "viewer/facet_sort_scratch.h"
+// The frame loop's memory for one model, had at load: once it is, no frame
+// allocates, so nothing after the window opens can fail for want of memory.
 #include "viewer/viewer.h"
 
 int viewer_reserve(int32_t count) {
-    return sort_scratch_reserve(count);
+    return viewer_sort_reserve(count);
 }

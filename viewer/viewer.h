@@ -29,6 +29,10 @@ void viewer_update_facing(Model* model, float* max_facing);
 
 // facet_sort.cpp: far-to-near order by the sum of vertex z.
 void viewer_sort_facets(Model* model);
+// The sort's buffers for count facets, had once; returns 0 when they cannot
+// be. A sort of a model larger than the last reservation reserves first; if
+// that fails, the records keep their order.
+int viewer_sort_reserve(int32_t count);
 // The sort, then viewer_update_facing, with the facing values made while the
 // records move: the same model and maximum as the two calls, one pass fewer.
 void viewer_sort_and_update_facing(Model* model, float* max_facing);
@@ -41,9 +45,8 @@ void viewer_start(Model* model, ViewerState* state);  // gfx_open, state, first 
 void viewer_frame(Model* model, ViewerState* state);  // one whole frame, present included
 void viewer_run(Model* model);                        // never returns
 
-// reserve.cpp: the frame loop's buffers.
-// Reserves every buffer the frame loop needs for a model of count facets, before any window opens.
-// Returns 0 when they cannot be had.
+// reserve.cpp: every buffer the frame loop needs for a model of count
+// facets, had before any window opens. Returns 0 when they cannot be.
 int viewer_reserve(int32_t count);
 
 // entry.cpp: the command line's model, shared by the program and the tools.

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "pool/pool.h"
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
+#include "viewer/facet_sort_scratch.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -59,31 +61,70 @@ bool same_records(const Facet* a, const Facet* b, size_t count) {
     return true;
 }
 
+// memcmp, which must not see the null data of an empty vector.
+bool same_bytes(const void* a, const void* b, size_t bytes) {
+    return bytes == 0 || memcmp(a, b, bytes) == 0;
+}
+
 bool same_facing_maximum(float a, float b) {
     return (isnan(a) && isnan(b)) || memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Sorts a copy with each, and compares the records byte for byte. The sort
-// that makes the facing values as it moves the records must leave what the
-// exchange procedure and then the facing recompute leave.
-void expect_same_as_exchange(std::vector<Facet> facets, const char* what) {
-    std::vector<Facet> want = facets;
-    std::vector<Facet> faced = facets;
-    oracle_sort_facets(want.data(), (int32_t)want.size());
-    Model model{facets.data(), (int32_t)facets.size()};
-    viewer_sort_facets(&model);
-    if (facets.empty())
-        return;
-    ASSERT_EQ(0, memcmp(want.data(), facets.data(), facets.size() * sizeof(Facet)))
-        << what << "\n got:  " << tags(facets) << "\n want: " << tags(want);
+// The worker counts every sort is tried with: one, and counts that split the
+// records unevenly.
+const int THREAD_COUNTS[] = {1, 2, 3, 5, 8};
 
-    Model want_model{want.data(), (int32_t)want.size()};
-    Model faced_model{faced.data(), (int32_t)faced.size()};
-    float want_max = -1.0f, faced_max = -2.0f;
-    viewer_update_facing(&want_model, &want_max);
-    viewer_sort_and_update_facing(&faced_model, &faced_max);
-    ASSERT_TRUE(same_records(want.data(), faced.data(), faced.size())) << what << ": facing values";
-    ASSERT_TRUE(same_facing_maximum(want_max, faced_max)) << what << ": " << want_max << " " << faced_max;
+struct SortCase {
+    std::string what;
+    std::vector<Facet> facets;
+};
+
+// Sorts a copy of each case with each worker count, and compares the records
+// byte for byte with the exchange procedure's. The sort that makes the facing
+// values as it moves the records must leave what the exchange procedure and
+// then the facing recompute leave, and exactly what it leaves with one worker.
+// The cases run in their order for each count: a sort starts from the key
+// range of the one before.
+void expect_same_as_exchange(const std::vector<SortCase>& cases) {
+    std::vector<std::vector<Facet>> want, faced_want, one_worker;
+    std::vector<float> max_want, max_one_worker;
+    for (const SortCase& c : cases) {
+        std::vector<Facet> w = c.facets;
+        oracle_sort_facets(w.data(), (int32_t)w.size());
+        want.push_back(w);
+        Model m{w.data(), (int32_t)w.size()};
+        float max = -1.0f;
+        viewer_update_facing(&m, &max);
+        faced_want.push_back(w);
+        max_want.push_back(max);
+    }
+    for (int threads : THREAD_COUNTS) {
+        ASSERT_EQ(threads, pool_start(threads));
+        for (size_t i = 0; i < cases.size(); i++) {
+            std::string what = cases[i].what + ", " + std::to_string(threads) + " workers";
+            size_t bytes = cases[i].facets.size() * sizeof(Facet);
+            std::vector<Facet> facets = cases[i].facets;
+            Model model{facets.data(), (int32_t)facets.size()};
+            viewer_sort_facets(&model);
+            ASSERT_TRUE(same_bytes(want[i].data(), facets.data(), bytes))
+                << what << "\n got:  " << tags(facets) << "\n want: " << tags(want[i]);
+
+            std::vector<Facet> faced = cases[i].facets;
+            Model faced_model{faced.data(), (int32_t)faced.size()};
+            float faced_max = -1.0f;  // as the recompute started: a count of 0 keeps it
+            viewer_sort_and_update_facing(&faced_model, &faced_max);
+            ASSERT_TRUE(same_records(faced_want[i].data(), faced.data(), faced.size())) << what << ": facing values";
+            ASSERT_TRUE(same_facing_maximum(max_want[i], faced_max)) << what << ": " << max_want[i] << " " << faced_max;
+            if (threads == 1) {
+                one_worker.push_back(faced);
+                max_one_worker.push_back(faced_max);
+                continue;
+            }
+            ASSERT_TRUE(same_bytes(one_worker[i].data(), faced.data(), bytes)) << what << ": not one worker's bits";
+            ASSERT_EQ(0, memcmp(&max_one_worker[i], &faced_max, sizeof faced_max)) << what << ": maximum's bits";
+        }
+    }
+    pool_stop();
 }
 
 struct OrderCase {
@@ -109,6 +150,7 @@ TEST(FacetSort, SmallCasesEndInTheExchangeOrder) {
         {"sum order matters", {tagged(0, 1e20f, 1.0f, -1e20f), tagged(1, 1e20f, -1e20f, 1.0f)}, {0, 1}},
         {"sum order matters, reversed", {tagged(0, 1e20f, -1e20f, 1.0f), tagged(1, 1e20f, 1.0f, -1e20f)}, {1, 0}},
     };
+    std::vector<SortCase> batch;
     for (const OrderCase& c : cases) {
         std::vector<Facet> facets = c.facets;
         Model model{facets.data(), (int32_t)facets.size()};
@@ -117,8 +159,9 @@ TEST(FacetSort, SmallCasesEndInTheExchangeOrder) {
         for (int t : c.order)
             want += std::to_string(t) + " ";
         EXPECT_EQ(want, tags(facets)) << c.what;
-        expect_same_as_exchange(c.facets, c.what);
+        batch.push_back({c.what, c.facets});
     }
+    expect_same_as_exchange(batch);
 }
 
 TEST(FacetSort, EmptyAndSingleModelsAreLeftAlone) {
@@ -138,6 +181,7 @@ TEST(FacetSort, EmptyAndSingleModelsAreLeftAlone) {
 TEST(FacetSort, RandomFewKeysMatchTheExchangeProcedure) {
     const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, NaN, INF, -INF, 1e20f, -1e20f, 0.5f, 3.0f};
     std::mt19937 rng(12345);
+    std::vector<SortCase> cases;
     for (int trial = 0; trial < 3000; trial++) {
         int32_t count = trial < 2900 ? (int32_t)(rng() % 40) : (int32_t)(rng() % 3000);
         int32_t kinds = 1 + (int32_t)(rng() % 12);
@@ -149,14 +193,16 @@ TEST(FacetSort, RandomFewKeysMatchTheExchangeProcedure) {
                 z[k] = pool[rng() % kinds];
             facets.push_back(tagged(i, z[0], z[1], z[2]));
         }
-        expect_same_as_exchange(facets, ("trial " + std::to_string(trial)).c_str());
+        cases.push_back({"trial " + std::to_string(trial), facets});
     }
+    expect_same_as_exchange(cases);
 }
 
 // Mostly distinct keys: clustered ones, with far outliers that squeeze the
 // cluster into few buckets, and integer keys with wide ties.
 TEST(FacetSort, RandomManyKeysMatchTheExchangeProcedure) {
     std::mt19937 rng(777);
+    std::vector<SortCase> cases;
     for (int trial = 0; trial < 60; trial++) {
         int32_t count = 1 + (int32_t)(rng() % 2500);
         std::vector<Facet> facets;
@@ -169,12 +215,14 @@ TEST(FacetSort, RandomManyKeysMatchTheExchangeProcedure) {
             }
             facets.push_back(tagged(i, z, (float)(rng() % 3), 0.0f));
         }
-        expect_same_as_exchange(facets, ("trial " + std::to_string(trial)).c_str());
+        cases.push_back({"trial " + std::to_string(trial), facets});
     }
+    expect_same_as_exchange(cases);
 }
 
 TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
     const int32_t sizes[] = {2, 3, 64, 65, 1000, 3000};
+    std::vector<SortCase> cases;
     for (int32_t count : sizes) {
         for (int ties = 0; ties < 2; ties++) {
             std::vector<Facet> up, down;
@@ -184,10 +232,11 @@ TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
                 down.push_back(tagged(i, -z));
             }
             std::string what = std::to_string(count) + (ties ? " with ties" : "");
-            expect_same_as_exchange(up, ("sorted " + what).c_str());
-            expect_same_as_exchange(down, ("reversed " + what).c_str());
+            cases.push_back({"sorted " + what, up});
+            cases.push_back({"reversed " + what, down});
         }
     }
+    expect_same_as_exchange(cases);
 }
 
 // Equal keys whose records must travel far: counting the smaller keys before
@@ -203,9 +252,32 @@ TEST(FacetSort, TiesFarFromTheirPlacesMatchTheExchangeProcedure) {
         // NOLINTNEXTLINE(bugprone-integer-division): runs of 2 ties
         near.push_back(tagged(i, (float)(i / 2 + (i % 97 == 0 ? 3000 : 0))));
     }
-    expect_same_as_exchange(reversed, "reversed, ties of seven");
-    expect_same_as_exchange(shuffled, "shuffled, a thousand keys");
-    expect_same_as_exchange(near, "pairs in place, a few far ahead");
+    expect_same_as_exchange({{"reversed, ties of seven", reversed},
+                             {"shuffled, a thousand keys", shuffled},
+                             {"pairs in place, a few far ahead", near}});
+}
+
+// Records that move a few places, tens, hundreds, or across the whole array:
+// each worker with a ring of its own and copies at its part's edges, one
+// ring, or the permutation's cycles in place. At each distance also with
+// ties among the movers and NaN keys, which keep their places.
+TEST(FacetSort, RecordsMovingNearAndFarMatchTheExchangeProcedure) {
+    std::mt19937 rng(31337);
+    const int32_t count = 8000;
+    const int32_t reaches[] = {2, 40, 300, count};
+    std::vector<SortCase> cases;
+    for (int32_t reach : reaches) {
+        for (int ties = 0; ties < 2; ties++) {
+            std::vector<Facet> facets;
+            for (int32_t i = 0; i < count; i++) {
+                int32_t at = i + (int32_t)(rng() % reach);
+                float z = ties ? (float)(at / 3) : (float)at + 0.25f * (float)(rng() % 4);
+                facets.push_back(tagged(i, ties && i % 101 == 7 ? NaN : z));
+            }
+            cases.push_back({"reach " + std::to_string(reach) + (ties ? ", ties and NaN" : ""), facets});
+        }
+    }
+    expect_same_as_exchange(cases);
 }
 
 // A sort of a small model, then of a larger one, then of a small one again:
@@ -213,12 +285,14 @@ TEST(FacetSort, TiesFarFromTheirPlacesMatchTheExchangeProcedure) {
 TEST(FacetSort, ModelsOfChangingSizeShareTheScratch) {
     std::mt19937 rng(99);
     const int32_t sizes[] = {5, 1800, 3, 2500, 40};
+    std::vector<SortCase> cases;
     for (int32_t count : sizes) {
         std::vector<Facet> facets;
         for (int32_t i = 0; i < count; i++)
             facets.push_back(tagged(i, (float)(rng() % 17)));
-        expect_same_as_exchange(facets, std::to_string(count).c_str());
+        cases.push_back({std::to_string(count), facets});
     }
+    expect_same_as_exchange(cases);
 }
 
 // Each sort codes its keys over the range the sort before saw. Keys that
@@ -239,12 +313,14 @@ TEST(FacetSort, KeyRangesChangingBetweenSortsMatchTheExchangeProcedure) {
     std::vector<float> base;
     for (int32_t i = 0; i < 2000; i++)
         base.push_back((float)(rng() % 100000) / 100.0f - 500.0f);
+    std::vector<SortCase> cases;
     for (const Step& s : steps) {
         std::vector<Facet> facets;
         for (int32_t i = 0; i < (int32_t)base.size(); i++)
             facets.push_back(tagged(i, base[i] * s.scale + s.shift, i % 5 == 0 ? INF : 0.0f));
-        expect_same_as_exchange(facets, s.what);
+        cases.push_back({s.what, facets});
     }
+    expect_same_as_exchange(cases);
 }
 
 // A record whose facing value is v: vertices (0, 0), (v, 0), (0, 1) in x, y.
@@ -273,13 +349,48 @@ TEST(FacetSort, FacingMaximumFollowsTheSortedOrder) {
         {"in order already", {facing_record(0, 1.0f, NaN), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 9.0f)}},
         {"in order, NaN key", {facing_record(0, NaN, 2.0f), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 1.0f)}},
     };
+    std::vector<SortCase> batch;
     for (const Case& c : cases)
-        expect_same_as_exchange(c.facets, c.what);
+        batch.push_back({c.what, c.facets});
+    expect_same_as_exchange(batch);
     float max = 0.0f;
     std::vector<Facet> moving = cases[0].facets;
     Model m{moving.data(), 3};
     viewer_sort_and_update_facing(&m, &max);
     EXPECT_TRUE(isnan(max)) << "the record with the least key comes first, and its value is NaN";
+}
+
+// Without its buffers the sort must neither hang nor fail silently in a worse
+// way than keeping the last order: the records stay where they are and the
+// fused call still gives every record its facing value. Once reserved, the
+// buffers serve every later sort up to that size without another allocation.
+TEST(FacetSort, WithoutItsBuffersTheRecordsKeepTheirOrder) {
+    const int32_t count = sort_scratch.capacity + 1000;
+    std::vector<Facet> facets;
+    for (int32_t i = 0; i < count; i++)
+        facets.push_back(facing_record(i, (float)(count - i / 3), (float)(i % 11) - 5.0f));
+    const std::vector<Facet> start = facets;
+    Model model{facets.data(), count};
+
+    sort_scratch_limit = 0;
+    EXPECT_EQ(0, viewer_sort_reserve(count));
+    EXPECT_EQ(0, viewer_reserve(count));
+    viewer_sort_facets(&model);
+    EXPECT_EQ(0, memcmp(start.data(), facets.data(), facets.size() * sizeof(Facet))) << "moved without buffers";
+    std::vector<Facet> want = start;
+    Model want_model{want.data(), count};
+    float want_max = -1.0f, got_max = -2.0f;
+    viewer_update_facing(&want_model, &want_max);
+    viewer_sort_and_update_facing(&model, &got_max);
+    EXPECT_TRUE(same_records(want.data(), facets.data(), facets.size())) << "facing values without buffers";
+    EXPECT_TRUE(same_facing_maximum(want_max, got_max));
+
+    sort_scratch_limit = (size_t)-1;
+    ASSERT_EQ(1, viewer_reserve(count));
+    sort_scratch_limit = 0;  // a sort after the reservation takes nothing more
+    std::vector<Facet> smaller(start.begin(), start.begin() + count / 2);
+    expect_same_as_exchange({{"reserved, then no more memory", start}, {"a smaller model in the same buffers", smaller}});
+    sort_scratch_limit = (size_t)-1;
 }
 
 int32_t groups_of_two_or_more(const Model& m) {
@@ -301,6 +412,7 @@ int32_t groups_of_two_or_more(const Model& m) {
 // whole rings share a key.
 TEST(FacetSort, SpinningTorusFramesMatchTheExchangeProcedure) {
     const int32_t wanted[] = {100, 1200, 3000};
+    std::vector<SortCase> cases;
     for (int32_t n : wanted) {
         Model model;
         ASSERT_TRUE(stlgen_model(STL_TORUS, n, &model));
@@ -310,14 +422,14 @@ TEST(FacetSort, SpinningTorusFramesMatchTheExchangeProcedure) {
         state.spin_x = 1;
         for (int frame = 0; frame < 6; frame++) {
             std::vector<Facet> facets(model.facets, model.facets + model.count);
-            expect_same_as_exchange(facets, ("torus " + std::to_string(model.count) + " frame " +
-                                             std::to_string(frame)).c_str());
+            cases.push_back({"torus " + std::to_string(model.count) + " frame " + std::to_string(frame), facets});
             viewer_sort_facets(&model);
             viewer_update_facing(&model, &state.max_facing);
             viewer_apply_motion(&model, &state);
         }
         free(model.facets);
     }
+    expect_same_as_exchange(cases);
 }
 
 }  // namespace
