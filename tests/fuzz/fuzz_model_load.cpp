@@ -4,27 +4,12 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include "fuzz/input_file.h"
 #include "model/model.h"
 
-static char path[64];
-
-static void remove_input() {
-    remove(path);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!path[0]) {
-        snprintf(path, sizeof path, "/tmp/fuzz_model_load.%ld.stl", (long)getpid());
-        atexit(remove_input);
-    }
-    FILE* file = fopen(path, "wb");
-    if (!file)
-        abort();
-    if (size > 0 && fwrite(data, 1, size, file) != size)
-        abort();
-    fclose(file);
+    const char* path = input_file_write("fuzz_model_load", data, size);
     Model model = {nullptr, 0};
     if (model_load(path, &model) == MODEL_LOADED) {
         // The facets must be the file's whole records, no more; text holds

@@ -5,32 +5,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "fuzz/input_file.h"
 #include "model/model.h"
 #include "support/text_oracle.h"
 
-static char path[64];
-
-static void remove_input() {
-    remove(path);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!path[0]) {
-        snprintf(path, sizeof path, "/tmp/fuzz_text_reader.%ld.stl", (long)getpid());
-        atexit(remove_input);
-    }
-    FILE* file = fopen(path, "wb");
-    if (!file)
-        abort();
-    if (size > 0 && fwrite(data, 1, size, file) != size)
-        abort();
-    fclose(file);
-    file = fopen(path, "rb");
+    FILE* file = fopen(input_file_write("fuzz_text_reader", data, size), "rb");
     if (!file)
         abort();
     Model model = {nullptr, 0};
