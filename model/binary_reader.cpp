@@ -60,15 +60,13 @@ static int read_count(FILE* file, int32_t* count) {
 // unknown. Leaves the file positioned at the first record.
 static int32_t records_held(FILE* file, int32_t count) {
     int32_t held = count;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        long size = ftell(file);
-        if (size >= RECORDS_OFFSET) {
-            long records = (size - RECORDS_OFFSET) / RECORD_BYTES;
-            if (records < (long)held)
-                held = (int32_t)records;
-        } else if (size >= 0) {
-            held = 0;
-        }
+    int64_t size = model_file_size(file);
+    if (size >= RECORDS_OFFSET) {
+        int64_t records = (size - RECORDS_OFFSET) / RECORD_BYTES;
+        if (records < held)
+            held = (int32_t)records;
+    } else if (size >= 0) {
+        held = 0;
     }
     fseek(file, RECORDS_OFFSET, SEEK_SET);
     return held;

@@ -17,15 +17,8 @@ static int is_space(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The file's size when it can be told, else -1.
-static long file_size(FILE* file) {
-    if (fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    return ftell(file);
-}
-
 // A size of exactly 84 + 50 x count, the count being the unsigned 32 bits at offset 80.
-static int size_fits_count(long size, const unsigned char* probe, size_t got) {
+static int size_fits_count(int64_t size, const unsigned char* probe, size_t got) {
     if (size < RECORDS_OFFSET || got < RECORDS_OFFSET)
         return 0;
     uint64_t count = (uint64_t)probe[80] | (uint64_t)probe[81] << 8 | (uint64_t)probe[82] << 16 |
@@ -71,7 +64,7 @@ static int looks_like_text(const unsigned char* p, const unsigned char* end, int
 
 ModelFormat model_detect_format(FILE* file) {
     unsigned char probe[PROBE_BYTES];
-    long size = file_size(file);
+    int64_t size = model_file_size(file);
     fseek(file, 0, SEEK_SET);
     size_t got = fread(probe, 1, sizeof probe, file);
     clearerr(file);

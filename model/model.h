@@ -29,6 +29,12 @@ enum ModelLoadResult {
 // this call; after a failure nothing is left open or allocated.
 ModelLoadResult model_load(const char* path, Model* model);
 
+// ---- file_size.cpp
+
+// The size of the open file in bytes, or -1 when it cannot be told. Leaves
+// the position at the end.
+int64_t model_file_size(FILE* file);
+
 // ---- format_detect.cpp
 
 enum ModelFormat {

@@ -282,7 +282,7 @@ static int64_t smaller(int64_t a, int64_t b) {
 // Room for at least `need` more facets: as many as the rest of the file
 // holds at the density read so far, a little more, and room for one more
 // buffer's worth of parts; at least an eighth more than now.
-static int grow(FacetStore* store, const TextScan* s, long size, int64_t need) {
+static int grow(FacetStore* store, const TextScan* s, int64_t size, int64_t need) {
     if (store->fixed)
         return 0;
     const int64_t most = smaller(INT32_MAX, (int64_t)(SIZE_MAX / sizeof(Facet)));
@@ -327,16 +327,14 @@ static void finish(FacetStore* store) {
         store->facets = facets;
 }
 
-static long file_size(FILE* file) {
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
+static int64_t file_size(FILE* file) {
+    int64_t size = model_file_size(file);
     fseek(file, 0, SEEK_SET);
     return size;
 }
 
 // Every facet of the file into store; 0 when storage runs out.
-static int read_facets(TextScan* s, FacetStore* store, long size) {
+static int read_facets(TextScan* s, FacetStore* store, int64_t size) {
     Facet spare;  // where facets beyond INT32_MAX are parsed and dropped
     Word w;
     int have = next_word(s, &w);
@@ -478,7 +476,7 @@ static int read_parts(const char* begin, const char* end, const char* data_end, 
 // Buffer after buffer, each read in parts up to its last line that begins
 // with "facet"; the rest moves to the front of the next. A buffer without
 // such a line is read on by one worker to the end of the file.
-static int read_blocks(TextScan* s, FacetStore* store, long size, int workers) {
+static int read_blocks(TextScan* s, FacetStore* store, int64_t size, int workers) {
     for (;;) {
         const char* end = s->file_ended ? s->data_end : last_facet_line(s->cursor, s->data_end);
         if (!end)
@@ -502,7 +500,7 @@ static int read_blocks(TextScan* s, FacetStore* store, long size, int workers) {
 ModelLoadResult model_read_text(FILE* file, Model* model) {
     model->facets = nullptr;
     model->count = 0;
-    long size = file_size(file);
+    int64_t size = file_size(file);
     int workers = pool_workers();
     int parallel = workers > 1 && size >= PARALLEL_BYTES;
     TextScan s;

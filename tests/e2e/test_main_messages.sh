@@ -95,6 +95,16 @@ run_case "stlview.exe count 2^31 - 1" "${crlf}Unable to allocate Memory for 2147
     "$wine_run" "$windows" "$work/max_int.stl"
 run_case "stlview.exe count 89478486" "${crlf}Unable to allocate Memory for 89478486 Facets" \
     "$wine_run" "$windows" "$work/unrepresentable.stl"
+# A file beyond 4 GB (sparse: it takes no disk) whose count the 32-bit program
+# can represent but not hold: its size must be read in 64 bits, or it wraps to
+# a few million records and the program opens a window on them.
+head -c 80 /dev/zero >"$work/beyond_4gb.stl"
+printf '\200\101\040\005' >>"$work/beyond_4gb.stl"  # 86,000,000
+if truncate -s $((84 + 50 * 86000000)) "$work/beyond_4gb.stl" 2>/dev/null; then
+    run_case "stlview.exe file beyond 4 GB" "${crlf}Unable to allocate Memory for 86000000 Facets" \
+        "$wine_run" "$windows" "$work/beyond_4gb.stl"
+fi
+rm -f "$work/beyond_4gb.stl"
 
 # Wildcards, expanded by the C runtime, not the shell (the patterns are
 # quoted). Every file that a pattern can match has a negative count, so the
