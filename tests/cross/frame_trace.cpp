@@ -4,6 +4,8 @@
 // traces must be the same line for line, since both must show the same frames.
 // Each case is a few hundred frames, so rounding that builds up in the spun
 // vertices, and the sort's order of equal keys, are compared as well.
+// usage: frame_trace [THREADS]: the frames on that many workers (default 1);
+// every count must print the same trace.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -95,13 +97,13 @@ static int make_model(const TraceCase* c, Model* model) {
     return 1;
 }
 
-static int run_case(const TraceCase* c) {
+static int run_case(const TraceCase* c, int threads) {
     Model model;
     if (!make_model(c, &model))
         return 0;
     display_null_script(c->keys, c->key_count);
     ViewerState state;
-    viewer_start(&model, &state);
+    viewer_start_threads(&model, &state, threads);
     for (int32_t frame = 1; frame <= c->frames; frame++) {
         viewer_frame(&model, &state);
         uint64_t picture = fnv(FNV_START, display_null_frame(), sizeof(Color) * FRAME_WIDTH * FRAME_HEIGHT);
@@ -115,9 +117,14 @@ static int run_case(const TraceCase* c) {
     return 1;
 }
 
-int main() {
+int main(int argc, char** argv) {
+    int threads = argc > 1 ? atoi(argv[1]) : 1;
+    if (argc > 2 || threads < 1) {
+        fprintf(stderr, "usage: frame_trace [THREADS]\n");
+        return 2;
+    }
     for (const TraceCase& c : CASES) {
-        if (!run_case(&c)) {
+        if (!run_case(&c, threads)) {
             fprintf(stderr, "frame_trace: no memory for %s\n", c.name);
             return 1;
         }
