@@ -1,6 +1,8 @@
 // Any facet bytes through one frame's facet work: the draw (all float values,
 // cull and zoom from the input) must stay defined, and the depth sort must
-// leave the records exactly as the literal exchange procedure does.
+// leave the records exactly as the literal exchange procedure does. A team of
+// workers, its size from the input, must draw the same pixels and leave the
+// same records and maximum as one worker.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,10 +13,31 @@
 
 enum { MAX_FACETS = 256 };
 
+struct FrameResult {
+    Facet facets[MAX_FACETS];
+    Color pixels[FRAME_WIDTH * FRAME_HEIGHT];
+    float max_facing;
+};
+
+// Draw, recompute, draw again and sort, on the pool's team as it stands.
+static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoom, float max_facing,
+                       FrameResult* out) {
+    memcpy(out->facets, data, (size_t)count * sizeof(Facet));
+    Model model{out->facets, count};
+    gfx_clear();
+    viewer_draw_facets(&model, cull, zoom, max_facing);
+    viewer_update_facing(&model, &max_facing);
+    viewer_draw_facets(&model, cull, zoom, max_facing);
+    memcpy(out->pixels, gfx_pixels(), sizeof out->pixels);
+    viewer_sort_facets(&model);
+    out->max_facing = max_facing;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9)
         return 0;
     int cull = data[0] & 1;
+    int team = 1 + ((data[0] >> 1) & 15);
     int32_t zoom;
     float max_facing;
     memcpy(&zoom, data + 1, 4);
@@ -24,20 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = (int32_t)(size / sizeof(Facet));
     if (count > MAX_FACETS)
         count = MAX_FACETS;
-    static Facet facets[MAX_FACETS];
+    static FrameResult one, many;
     static Facet literal[MAX_FACETS];
-    memcpy(facets, data, (size_t)count * sizeof(Facet));
-    Model model{facets, count};
 
-    gfx_clear();
-    viewer_draw_facets(&model, cull, zoom, max_facing);
-    viewer_update_facing(&model, &max_facing);
-    viewer_draw_facets(&model, cull, zoom, max_facing);
-
-    memcpy(literal, facets, (size_t)count * sizeof(Facet));
+    viewer_workers_start(1);
+    facet_work(data, count, cull, zoom, max_facing, &one);
+    memcpy(literal, data, (size_t)count * sizeof(Facet));
+    Model unsorted{literal, count};
+    float literal_max = max_facing;
+    viewer_update_facing(&unsorted, &literal_max);
     oracle_sort_facets(literal, count);
-    viewer_sort_facets(&model);
-    if (memcmp(literal, facets, (size_t)count * sizeof(Facet)) != 0)
+    if (memcmp(literal, one.facets, (size_t)count * sizeof(Facet)) != 0)
+        abort();
+
+    viewer_workers_start(team);
+    facet_work(data, count, cull, zoom, max_facing, &many);
+    if (memcmp(one.pixels, many.pixels, sizeof one.pixels) != 0 ||
+        memcmp(one.facets, many.facets, (size_t)count * sizeof(Facet)) != 0 ||
+        memcmp(&one.max_facing, &many.max_facing, sizeof(float)) != 0)
         abort();
     return 0;
 }
