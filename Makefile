@@ -2,7 +2,7 @@
 MODEL ?= build/models/sample.stl
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test bench
+.PHONY: run test bench format lint
 
 run:
 	@sh cmake/deps.sh run
@@ -20,3 +20,11 @@ bench:
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	sh cmake/bench-all.sh
+
+format:
+	@sh cmake/deps.sh format
+	sh cmake/format.sh apply
+
+lint:
+	@sh cmake/deps.sh lint
+	JOBS=$(JOBS) sh cmake/lint.sh

@@ -32,7 +32,7 @@ static void BM_PolylineOnFrame(benchmark::State& state) {
     gfx_clear();
     for (auto _ : state) {
         gfx_polyline(26, zig, 0x0000FF00);
-        pixels += 25 * 400;
+        pixels += (int64_t)25 * 400;
     }
     state.SetItemsProcessed(pixels);
 }

@@ -6,6 +6,11 @@ set -u
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The sources' layout first: it takes seconds; a difference fails the run at
+# the end but stops no test.
+sh cmake/format.sh check
+format_status=$?
+
 for preset in linux sanitize windows; do
   cmake --preset $preset >/dev/null || exit 1
   cmake --build --preset $preset -j "$jobs" || exit 1
@@ -31,7 +36,7 @@ trap cleanup EXIT INT TERM
 export STLVIEW_WINE_LINGER=
 build/windows/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
 
-status=0
+status=$format_status
 for preset in linux sanitize windows; do
   echo "== tests: $preset"
   ctest --preset $preset || status=1

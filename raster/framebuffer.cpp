@@ -33,7 +33,7 @@ void gfx_hspan(int32_t y, int64_t xa, int64_t xb, Color color) {
         xa = clip.xmin;
     if (xb > (int64_t)clip.xmax)
         xb = clip.xmax;
-    Color* row = framebuffer + (uint32_t)y * FRAME_WIDTH;
+    Color* row = framebuffer + (size_t)y * FRAME_WIDTH;
     for (int64_t x = xa; x <= xb; x++)
         row[x] = color;
 }

@@ -90,7 +90,7 @@ static inline Color* inside_passes(Color* row, int32_t passes, InsideEdge* a, In
 // points are copied first: a store to the pixels may alias them.
 void triangle_fill_inside(Color* frame, const ScreenPoint* points, Color color) {
     ScreenPoint p0 = points[0], p1 = points[1], p2 = points[2];
-    Color* row = frame + p0.y * FRAME_WIDTH;
+    Color* row = frame + (intptr_t)p0.y * FRAME_WIDTH;
     row[p0.x] = color;
     InsideEdge long_edge, short_edge;
     inside_setup(&long_edge, p0, p2);

@@ -30,7 +30,7 @@ static inline uint32_t shape_index(uint32_t x0, uint32_t x1, uint32_t x2, uint32
 static uint64_t read_spans(Color* strip, int32_t rows) {
     uint64_t spans = TABLED;
     for (int32_t r = 0; r < rows; r++) {
-        Color* row = strip + r * FRAME_WIDTH;
+        Color* row = strip + (intptr_t)r * FRAME_WIDTH;
         int32_t first = -1, last = -1, set = 0;
         for (int32_t x = 0; x < SMALL_SIDE; x++) {
             if (!row[x])
@@ -83,7 +83,7 @@ bool triangle_fill_small(Color* frame, const ScreenPoint* points, Color color) {
     uint64_t spans = shape_spans[shape_index(x0, x1, x2, y1, y2)];
     if (!(spans & TABLED))
         return false;
-    Color* row = frame + points[0].y * FRAME_WIDTH + left;
+    Color* row = frame + (intptr_t)points[0].y * FRAME_WIDTH + left;
     for (uint32_t r = 0; r <= y2; r++, row += FRAME_WIDTH, spans >>= SPAN_BITS)
         triangle_store_span(row, (int32_t)(spans & 7), (int32_t)(spans >> OFFSET_BITS & 7), color);
     return true;

@@ -23,7 +23,7 @@ static int write_png_rows(FILE* file, const uint32_t* pixels, int width, int hei
     if (!png)
         return 0;
     png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
+    if (!info || setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp): libpng reports its errors by longjmp
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return 0;
     }

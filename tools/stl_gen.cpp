@@ -315,7 +315,7 @@ int stlgen_write_stl(const char* path, const Facet* facets, int32_t count) {
     if (!file)
         return 0;
     unsigned char head[84] = {0};
-    memcpy(head, "binary STL from stlgen", 22);
+    memcpy(head, "binary STL from stlgen", 22);  // NOLINT(bugprone-not-null-terminated-result): raw header bytes
     uint32_t bits = (uint32_t)count;
     for (int i = 0; i < 4; i++)
         head[80 + i] = (unsigned char)(bits >> (8 * i));
@@ -324,7 +324,7 @@ int stlgen_write_stl(const char* path, const Facet* facets, int32_t count) {
         int32_t n = count - done < CHUNK ? count - done : CHUNK;
         memset(chunk, 0, (size_t)n * RECORD);
         for (int32_t i = 0; i < n; i++)
-            memcpy(chunk + i * RECORD, &facets[done + i], sizeof(Facet));
+            memcpy(chunk + (size_t)i * RECORD, &facets[done + i], sizeof(Facet));
         ok = fwrite(chunk, RECORD, (size_t)n, file) == (size_t)n;
     }
     return fclose(file) == 0 && ok;

@@ -230,7 +230,7 @@ static void recode(int32_t count, const KeyScan* scan, CodeRange* range) {
 // codes, whose exits mispredict.
 static void sort_codes(int32_t ranked) {
     for (int d = 0; d < DIGITS; d++) {
-        int32_t* start = sort_scratch.digit_count + d * DIGIT_VALUES;
+        int32_t* start = sort_scratch.digit_count + (intptr_t)d * DIGIT_VALUES;
         int32_t sum = 0;
         int one_value = 0;
         for (int32_t v = 0; v < DIGIT_VALUES; v++) {
@@ -287,7 +287,7 @@ static void sort_range(SortEntry* a, int32_t len) {
         insertion_sort(a + lo, len - lo < INSERTION_LIMIT ? len - lo : INSERTION_LIMIT);
     SortEntry* from = a;
     SortEntry* to = sort_scratch.merge_buffer;
-    for (int32_t width = INSERTION_LIMIT; width < len; width = width > len / 2 ? len : width * 2) {
+    for (int32_t width = INSERTION_LIMIT; width < len; width = (width > len / 2) ? len : width * 2) {
         for (int32_t lo = 0; lo < len; lo += 2 * width) {
             int32_t mid = len - lo < width ? len : lo + width;
             int32_t hi = len - mid < width ? len : mid + width;

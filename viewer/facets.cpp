@@ -107,6 +107,7 @@ static int32_t project_facets(const Model* model, const int32_t* visible, int32_
     __m128d zoom2 = _mm_set1_pd(zoom);
     int32_t kept = 0;
     for (int32_t j = 0; j < n; j++) {
+        // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.ArraySubscript): visible_facets set visible[0, n)
         const Facet* f = &model->facets[visible[j]];
         ScreenPoint* points = out[kept].points;
         if (!project_facet_packed(f, zoom2, points) &&

@@ -45,7 +45,7 @@ static const NullKey WILD_KEYS[] = {
 };
 static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40, KEY_MINUS}};
 
-#define KEYS(k) k, (int32_t)(sizeof k / sizeof k[0])
+#define KEYS(k) (k), (int32_t)(sizeof(k) / sizeof((k)[0]))
 static const TraceCase CASES[] = {
     {"letter", STL_LETTER, 500, 80.0f, 0, 200, KEYS(LETTER_KEYS)},
     {"torus", STL_TORUS, 2000, 100.0f, 0, 140, KEYS(TORUS_KEYS)},

@@ -11,8 +11,8 @@
 
 // The fuzz targets link only the product libraries, so the test helpers are
 // compiled in here.
-#include "../support/pixel_capture.cpp"
-#include "../support/triangle_oracle.cpp"
+#include "../support/pixel_capture.cpp"    // NOLINT(bugprone-suspicious-include): see above
+#include "../support/triangle_oracle.cpp"  // NOLINT(bugprone-suspicious-include): see above
 
 namespace {
 

@@ -179,7 +179,7 @@ TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
         for (int ties = 0; ties < 2; ties++) {
             std::vector<Facet> up, down;
             for (int32_t i = 0; i < count; i++) {
-                float z = ties ? (float)(i / 7) : (float)i;
+                float z = ties ? (float)(i / 7) : (float)i;  // NOLINT(bugprone-integer-division): runs of 7 ties
                 up.push_back(tagged(i, z));
                 down.push_back(tagged(i, -z));
             }
@@ -198,8 +198,9 @@ TEST(FacetSort, TiesFarFromTheirPlacesMatchTheExchangeProcedure) {
     const int32_t count = 12000;
     std::vector<Facet> reversed, shuffled, near;
     for (int32_t i = 0; i < count; i++) {
-        reversed.push_back(tagged(i, (float)(-(i / 7))));
+        reversed.push_back(tagged(i, (float)(-(i / 7))));  // NOLINT(bugprone-integer-division): runs of 7 ties
         shuffled.push_back(tagged(i, (float)(rng() % 1000)));
+        // NOLINTNEXTLINE(bugprone-integer-division): runs of 2 ties
         near.push_back(tagged(i, (float)(i / 2 + (i % 97 == 0 ? 3000 : 0))));
     }
     expect_same_as_exchange(reversed, "reversed, ties of seven");

@@ -38,7 +38,7 @@ Facet facet(V3 a, V3 b, V3 c, float facing = 1.0f) {
 }
 
 std::vector<Color> frame() {
-    return std::vector<Color>(gfx_pixels(), gfx_pixels() + FRAME_WIDTH * FRAME_HEIGHT);
+    return std::vector<Color>(gfx_pixels(), gfx_pixels() + (size_t)FRAME_WIDTH * FRAME_HEIGHT);
 }
 
 int64_t lit(const std::vector<Color>& pixels) {

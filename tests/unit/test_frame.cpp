@@ -378,7 +378,7 @@ PixelCapture drawn(Facet facet, int cull, int32_t zoom, float max_facing) {
 PixelCapture presented() {
     PixelCapture capture;
     const Color* frame = display_null_frame();
-    capture.pixels.assign(frame, frame + FRAME_WIDTH * FRAME_HEIGHT);
+    capture.pixels.assign(frame, frame + (size_t)FRAME_WIDTH * FRAME_HEIGHT);
     return capture;
 }
 

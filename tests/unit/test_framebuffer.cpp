@@ -32,6 +32,7 @@ struct PlotCase {
 };
 
 TEST(Framebuffer, PlotStoresOnlyInsideTheClipAtRowMajorIndex) {
+    // clang-format off
     const PlotCase cases[] = {
         {0, 0, 0},
         {599, 449, PIXELS - 1},
@@ -56,6 +57,7 @@ TEST(Framebuffer, PlotStoresOnlyInsideTheClipAtRowMajorIndex) {
         {-600, 1, -1},    // y * 600 + x would be 0
         {600 * 2, -2, -1},
     };
+    // clang-format on
     for (const PlotCase& c : cases) {
         std::vector<int32_t> changed = changed_by_plot(c.x, c.y, 0x00123456);
         if (c.element < 0) {
