@@ -9,7 +9,7 @@
 #include <strings.h>
 
 const char* const snap_usage =
-    "usage: stlsnap [--frames N] [--keys F:KEY,...] MODEL OUT.png|OUT.ppm\n"
+    "usage: stlsnap [--frames N] [--keys F:KEY,...] [--threads N] MODEL OUT.png|OUT.ppm\n"
     "  --frames N     write the picture presented in frame N (default 1)\n"
     "  --keys F:KEY   press KEY during frame F's present (1 <= F <= N); KEY is x, y, z,\n"
     "                 left, right, up, down, enter, space, kp+, kp- or a virtual-key\n"
@@ -117,12 +117,18 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
         snprintf(error, (size_t)error_size, "bad frame count \"%s\" (want 1 or more)", value);
         return 0;
     }
+    if (strcmp(name, "--threads") == 0) {
+        if (parse_int(value, 1, INT32_MAX, &options->threads))
+            return 1;
+        snprintf(error, (size_t)error_size, "bad thread count \"%s\" (want 1 or more)", value);
+        return 0;
+    }
     return parse_key_list(value, options, error, error_size);
 }
 
 // Options first or anywhere; "--" ends them. Exactly two names remain.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size) {
-    *options = SnapOptions{1, nullptr, 0, nullptr, nullptr};
+    *options = SnapOptions{1, nullptr, 0, nullptr, nullptr, 0};
     const char* names[2];
     int name_count = 0;
     int options_done = 0;
@@ -130,7 +136,8 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
         const char* arg = argv[i];
         if (!options_done && strcmp(arg, "--") == 0) {
             options_done = 1;
-        } else if (!options_done && (strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0)) {
+        } else if (!options_done && (strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 ||
+                                     strcmp(arg, "--threads") == 0)) {
             const char* value = i + 1 < argc ? argv[++i] : nullptr;
             if (!parse_option(arg, value, options, error, error_size))
                 return 0;

@@ -1,4 +1,4 @@
-// stlsnap's command line: stlsnap [--frames N] [--keys F:KEY,...] MODEL OUT.png
+// stlsnap's command line: stlsnap [--frames N] [--keys F:KEY,...] [--threads N] MODEL OUT.png
 #pragma once
 #include <stdint.h>
 
@@ -10,6 +10,7 @@ struct SnapOptions {
     int32_t key_count;
     const char* model;  // the STL file
     const char* out;    // the image file
+    int32_t threads;    // workers for the frames; 0: as STLVIEW_THREADS says, else all hardware threads
 };
 
 // The usage line, for standard error.

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "display/null/display_null.h"
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
@@ -23,10 +24,11 @@ int main(int argc, char** argv) {
         return 0;
     display_null_script(options.keys, options.key_count);
     ViewerState state;
-    viewer_start(&model, &state);
+    viewer_start_threads(&model, &state, options.threads > 0 ? options.threads : pool_threads_setting());
     for (int32_t frame = 0; frame < options.frames; frame++)
         viewer_frame(&model, &state);
     free(model.facets);  // a tool returns from main: leave nothing for a leak check to report
+    viewer_workers_stop();
     // Nothing draws after the present within a frame: this is frame N as shown.
     if (!image_write(options.out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT)) {
         fprintf(stderr, "stlsnap: cannot write %s\n", options.out);

@@ -24,12 +24,12 @@
 #include "viewer/viewer.h"
 
 enum {
-    ONE_WORKER_BLOCKS = 2,    // blocks in each round of one worker
-    TEAM_ROUND_BLOCKS = 64,   // blocks in each round of a team, shared out
+    ONE_WORKER_BLOCKS = 2,                // blocks in each round of one worker
+    TEAM_ROUND_BLOCKS = 64,               // blocks in each round of a team, shared out
     BAND_CAPACITY = 2 * DRAW_BLOCK_SIZE,  // triangles a block holds by band, crossings included
-    PHASES = 16,              // parts of the array with bands of their own
-    SETUP_ROWS = 4,           // a triangle's set-up, in rows of fill, when the bands are balanced
-    ROW_WORK_STRIDE = 464,    // FRAME_HEIGHT rows, a whole number of cache lines
+    PHASES = 16,                          // parts of the array with bands of their own
+    SETUP_ROWS = 4,                       // a triangle's set-up, in rows of fill, when the bands are balanced
+    ROW_WORK_STRIDE = 464,                // FRAME_HEIGHT rows, a whole number of cache lines
     ALIGNMENT = 64,
 };
 
@@ -49,20 +49,22 @@ struct BandCut {
 };
 
 struct DrawScratch {
-    int workers;               // the team it is laid out for: one band of rows each
-    int blocks_per_worker;     // a worker's blocks in each round
-    DrawBlock* blocks;         // two rounds: the one being filled and the one being projected
-    DrawTriangle* projected;   // per worker, DRAW_BLOCK_SIZE: a block as projected, before it is copied out
-    int32_t* row_work;         // per worker and phase: the last draw's work by top row
+    int workers;              // the team it is laid out for: one band of rows each
+    int blocks_per_worker;    // a worker's blocks in each round
+    DrawBlock* blocks;        // two rounds: the one being filled and the one being projected
+    DrawTriangle* projected;  // per worker, DRAW_BLOCK_SIZE: a block as projected, before it is copied out
+    int32_t* row_work;        // per worker and phase: the last draw's work by top row
     BandCut cut[PHASES];
-    void* memory;              // what the team's parts were carved from
+    void* memory;  // what the team's parts were carved from
 };
 
 static DrawTriangle one_worker_triangles[ONE_WORKER_BLOCKS * 2][DRAW_BLOCK_SIZE];
 static_assert(ONE_WORKER_BLOCKS * 2 == 4, "one block of triangles for each of the one worker's blocks");
 static DrawBlock one_worker_blocks[ONE_WORKER_BLOCKS * 2] = {
-    {one_worker_triangles[0], 0, 1, {}}, {one_worker_triangles[1], 0, 1, {}},
-    {one_worker_triangles[2], 0, 1, {}}, {one_worker_triangles[3], 0, 1, {}},
+    {one_worker_triangles[0], 0, 1, {}},
+    {one_worker_triangles[1], 0, 1, {}},
+    {one_worker_triangles[2], 0, 1, {}},
+    {one_worker_triangles[3], 0, 1, {}},
 };
 static DrawScratch one_worker = {1, ONE_WORKER_BLOCKS, one_worker_blocks, nullptr, nullptr, {}, nullptr};
 static DrawScratch team;  // for a team of two or more
@@ -156,8 +158,8 @@ static void triangle_bands(const BandCut* cut, const DrawTriangle* t, int32_t* r
 
 // Copies the projected triangles into the block band by band, each under
 // every band its rows reach, in order: a counting sort by band.
-static void copy_by_band(const BandCut* cut, int bands, const DrawTriangle* projected, int32_t count,
-                         DrawBlock* block, int32_t* row_work) {
+static void copy_by_band(const BandCut* cut, int bands, const DrawTriangle* projected, int32_t count, DrawBlock* block,
+                         int32_t* row_work) {
     uint8_t first[DRAW_BLOCK_SIZE], last[DRAW_BLOCK_SIZE];
     int32_t at[POOL_MAX_WORKERS + 1] = {};
     int32_t listed = 0;

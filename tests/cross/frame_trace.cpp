@@ -5,7 +5,8 @@
 // Each case is a few hundred frames, so rounding that builds up in the spun
 // vertices, and the sort's order of equal keys, are compared as well.
 // usage: frame_trace [THREADS]: the frames on that many workers (default 1);
-// every count must print the same trace.
+// every count must print the same trace. The first line names the workers
+// that ran.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: frame_trace [THREADS]\n");
         return 2;
     }
+    printf("workers %d\n", viewer_workers_start(threads));
     for (const TraceCase& c : CASES) {
         if (!run_case(&c, threads)) {
             fprintf(stderr, "frame_trace: no memory for %s\n", c.name);

@@ -16,7 +16,7 @@ need "$native" "$run"
 "$native" 1 >"$tmp/native.txt"
 check "the native trace runs" test $? = 0
 
-frames=$(wc -l <"$tmp/native.txt")
+frames=$(grep -vc '^workers ' "$tmp/native.txt")
 check "every case's every frame is traced (580 lines, got $frames)" test "$frames" = 580
 pictures=$(cut -d' ' -f3 "$tmp/native.txt" | sort -u | wc -l)
 check "the pictures move ($pictures distinct frames)" test "$pictures" -gt 300
@@ -36,8 +36,9 @@ compare() { # label file
 
 for threads in 1 2 3 5 8 16; do
   [ "$threads" = 1 ] || { "$native" $threads >"$tmp/native.$threads.txt"; compare "native, $threads workers" "$tmp/native.$threads.txt"; }
+  [ "$threads" = 1 ] || check "native: $threads workers ran" test "$(head -n 1 "$tmp/native.$threads.txt")" = "workers $threads"
   "$run" "$exe" $threads </dev/null 2>/dev/null | tr -d '\r' >"$tmp/windows.$threads.txt"
-  check "the Windows trace on $threads workers runs" test -s "$tmp/windows.$threads.txt"
+  check "the Windows trace on $threads workers runs them" test "$(head -n 1 "$tmp/windows.$threads.txt")" = "workers $threads"
   compare "Windows, $threads workers" "$tmp/windows.$threads.txt"
 done
 exit $status

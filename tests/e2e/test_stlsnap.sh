@@ -16,7 +16,7 @@ refuses() { # description, then stlsnap's arguments
   "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
   rc=$?
   if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] &&
-     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] MODEL OUT' "$tmp/o.err" &&
+     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] \[--threads N\] MODEL OUT' "$tmp/o.err" &&
      head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .'; then
     ok "refused: $d"
   else
@@ -42,6 +42,9 @@ refuses "Escape by code" --keys 1:27 "$L" "$O"
 refuses "a code past 255" --keys 1:256 "$L" "$O"
 refuses "an unknown key name" --keys 1:plus "$L" "$O"
 refuses "an empty entry" --keys 1:x,,2:y --frames 3 "$L" "$O"
+refuses "--threads 0" --threads 0 "$L" "$O"
+refuses "--threads with a unit" --threads 2x "$L" "$O"
+refuses "--threads without a value" "$L" "$O" --threads
 
 echo "== bad models: the entry's messages, as stlview prints them, exit code 0"
 { head -c 80 /dev/zero; printf '\377\377\377\377'; } >"$tmp/negative.stl"
@@ -110,6 +113,11 @@ snap --frames 4 --keys 1:x "$T" "$tmp/last.png"
 check "of two keys in one present only the last counts" test "$(differ "$tmp/two.png" "$tmp/last.png")" = 0
 snap --frames 4 --keys 1:65,2:70,3:187 "$T" "$tmp/other.png"
 check "keys outside the table change nothing" test "$(differ "$tmp/other.png" "$tmp/f2.png")" = 0
+snap --frames 9 --keys 1:y,4:x,6:enter --threads 1 "$T" "$tmp/one.png"
+snap --frames 9 --keys 1:y,4:x,6:enter --threads 7 "$T" "$tmp/seven.png"
+STLVIEW_THREADS=3 "$stlsnap" --frames 9 --keys 1:y,4:x,6:enter "$T" "$tmp/three.png"
+check "7 threads make the one thread's frame" test "$(differ "$tmp/one.png" "$tmp/seven.png")" = 0
+check "... and so do STLVIEW_THREADS=3" test "$(differ "$tmp/one.png" "$tmp/three.png")" = 0
 snap -- "$T" "$tmp/-dash.png"
 check "-- ends the options" test -s "$tmp/-dash.png"
 

@@ -458,11 +458,11 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
             v = odd[rng() % 7];
         cases.push_back(values);
     }
-    for (size_t c = 0; c < cases.size(); c++) {
-        std::vector<Facet> want;
-        uint32_t want_max = 0;
-        for (int team = 1; team <= 17; team++) {
-            viewer_workers_start(team);
+    std::vector<std::vector<Facet>> want(cases.size());
+    std::vector<uint32_t> want_max(cases.size());
+    for (int team = 1; team <= 17; team++) {
+        viewer_workers_start(team);
+        for (size_t c = 0; c < cases.size(); c++) {
             std::vector<Facet> facets;
             for (float v : cases[c])
                 facets.push_back(with_facing(v));
@@ -473,11 +473,11 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
                 std::vector<float> values;
                 for (const Facet& f : facets)
                     values.push_back(f.normal[2]);
-                want = facets;
-                want_max = float_bits(literal_maximum(values));
+                want[c] = facets;
+                want_max[c] = float_bits(literal_maximum(values));
             }
-            ASSERT_EQ(float_bits(max), want_max) << "case " << c << ", " << team << " workers";
-            ASSERT_EQ(memcmp(facets.data(), want.data(), facets.size() * sizeof(Facet)), 0)
+            ASSERT_EQ(float_bits(max), want_max[c]) << "case " << c << ", " << team << " workers";
+            ASSERT_EQ(memcmp(facets.data(), want[c].data(), facets.size() * sizeof(Facet)), 0)
                 << "case " << c << ", " << team << " workers";
         }
     }

@@ -477,6 +477,9 @@ void run_until_escape() {
 
 // Escape never reaches the loop: the display ends the process with 0.
 TEST(ViewerFrameDeathTest, EscapeEndsTheRunInsideThePresentWithExitCodeZero) {
+    // The child runs afresh from main: a fork would copy a process whose
+    // worker threads are running.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run_until_escape(), ::testing::ExitedWithCode(0), "");
 }
 
