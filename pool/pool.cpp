@@ -1,10 +1,13 @@
 // The worker pool. Each hand-over (a new task, the last worker done, a
 // barrier passed) bumps a generation counter; waiters spin on it briefly,
-// since a frame's steps follow one another within microseconds, and then
-// sleep on a condition variable, so a team larger than the machine's cores
-// is slow but never stuck.
+// since a frame's steps follow one another within microseconds, then yield
+// the core for about a millisecond (a barrier's wait in a draw is often
+// longer than the spin, and waking a sleeper costs hundreds of microseconds
+// on a virtual machine), and then sleep on a condition variable, so a team
+// larger than the machine's cores is slow but never stuck.
 #include <emmintrin.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -14,7 +17,8 @@
 #include "pool/pool.h"
 
 enum {
-    SPIN_LIMIT = 4000,        // pauses before a waiter sleeps: some tens of microseconds
+    SPIN_LIMIT = 4000,        // pauses before a waiter yields: some tens of microseconds
+    YIELD_LIMIT = 1000,       // yields before it sleeps: about a millisecond on an idle core
     SETTING_LIMIT = 1000000,  // larger settings are capped by pool_start anyway
 };
 
@@ -44,6 +48,11 @@ static void wait_for_change(const std::atomic<uint32_t>* value, uint32_t seen, p
         if (value->load(std::memory_order_acquire) != seen)
             return;
         _mm_pause();
+    }
+    for (int i = 0; i < YIELD_LIMIT; i++) {
+        if (value->load(std::memory_order_acquire) != seen)
+            return;
+        sched_yield();
     }
     pthread_mutex_lock(&pool.lock);
     while (value->load(std::memory_order_acquire) == seen)
