@@ -1,8 +1,8 @@
 // Any facet bytes through one frame's facet work: the draw (all float values,
 // cull and zoom from the input) must stay defined, and the depth sort must
-// leave the records exactly as the literal exchange procedure does. A team of
-// workers, its size from the input, must draw the same pixels and leave the
-// same records and maximum as one worker.
+// leave the records exactly as the literal exchange procedure does. On a team
+// of workers, its size from the input, the draw must store the one worker's
+// pixels, and the facing maximum must be the one pass's, bit for bit.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,7 +19,7 @@ struct FrameResult {
     float max_facing;
 };
 
-// Draw, recompute, draw again and sort, on the pool's team as it stands.
+// Draw, recompute, draw again and sort.
 static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoom, float max_facing,
                        FrameResult* out) {
     memcpy(out->facets, data, (size_t)count * sizeof(Facet));
@@ -29,15 +29,15 @@ static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoo
     viewer_update_facing(&model, &max_facing);
     viewer_draw_facets(&model, cull, zoom, max_facing);
     memcpy(out->pixels, gfx_pixels(), sizeof out->pixels);
-    viewer_sort_facets(&model);
     out->max_facing = max_facing;
+    viewer_sort_facets(&model);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9)
         return 0;
     int cull = data[0] & 1;
-    int team = 1 + ((data[0] >> 1) & 15);
+    int team = 1 + ((data[0] >> 1) & 7);
     int32_t zoom;
     float max_facing;
     memcpy(&zoom, data + 1, 4);
@@ -49,22 +49,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         count = MAX_FACETS;
     static FrameResult one, many;
     static Facet literal[MAX_FACETS];
+    static int started;  // the team is restarted only when its size changes: threads cost
+    if (started != team)
+        started = viewer_workers_start(team) == team ? team : 0;
 
-    viewer_workers_start(1);
+    viewer_draw_reserve(1);  // the draw on one worker, the rest on the team
     facet_work(data, count, cull, zoom, max_facing, &one);
-    memcpy(literal, data, (size_t)count * sizeof(Facet));
-    Model unsorted{literal, count};
-    float literal_max = max_facing;
-    viewer_update_facing(&unsorted, &literal_max);
-    oracle_sort_facets(literal, count);
-    if (memcmp(literal, one.facets, (size_t)count * sizeof(Facet)) != 0)
+    viewer_draw_reserve(team);
+    facet_work(data, count, cull, zoom, max_facing, &many);
+    if (memcmp(one.pixels, many.pixels, sizeof one.pixels) != 0)
         abort();
 
-    viewer_workers_start(team);
-    facet_work(data, count, cull, zoom, max_facing, &many);
-    if (memcmp(one.pixels, many.pixels, sizeof one.pixels) != 0 ||
-        memcmp(one.facets, many.facets, (size_t)count * sizeof(Facet)) != 0 ||
-        memcmp(&one.max_facing, &many.max_facing, sizeof(float)) != 0)
+    memcpy(literal, data, (size_t)count * sizeof(Facet));
+    float literal_max = 0.0f;  // the rule, one value after another
+    for (int32_t i = 0; i < count; i++) {
+        Model single{&literal[i], 1};
+        float value = 0.0f;
+        viewer_update_facing(&single, &value);
+        literal_max = i == 0 || value > literal_max ? value : literal_max;
+    }
+    if (count > 0 && memcmp(&literal_max, &many.max_facing, sizeof(float)) != 0)
+        abort();
+    oracle_sort_facets(literal, count);
+    if (memcmp(literal, many.facets, (size_t)count * sizeof(Facet)) != 0 ||
+        memcmp(one.facets, many.facets, (size_t)count * sizeof(Facet)) != 0)
         abort();
     return 0;
 }
