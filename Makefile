@@ -1,8 +1,9 @@
 # The project's commands; see README.md.
-MODEL ?= build/models/sample.stl
-JOBS  ?= $(shell nproc)
+MODEL  ?= build/models/sample.stl
+JOBS   ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test bench format lint
+.PHONY: run test bench format lint install package
 
 run:
 	@sh cmake/deps.sh run
@@ -28,3 +29,20 @@ format:
 lint:
 	@sh cmake/deps.sh lint
 	JOBS=$(JOBS) sh cmake/lint.sh
+
+# The Linux programs, desktop entry, icons, thumbnailer and manual pages under PREFIX.
+install:
+	@sh cmake/deps.sh run
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs
+	cmake --install build/linux --prefix "$(PREFIX)"
+
+# build/linux/packages/stlview_*.deb and build/windows/packages/stlview-*-win32.zip.
+package:
+	@sh cmake/deps.sh package
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs
+	cd build/linux && cpack -G DEB
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS) --target stlview
+	cd build/windows && cpack -G ZIP

@@ -7,8 +7,8 @@
 #include <stdlib.h>
 
 #include "bench/spinning_torus.h"
+#include "model/model.h"
 #include "raster/raster.h"
-#include "viewer/model.h"
 #include "viewer/viewer.h"
 
 // The team, then the torus and its spin, or an error for the benchmark

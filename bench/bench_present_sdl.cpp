@@ -5,8 +5,8 @@
 
 #include "display/display.h"
 #include "display/sdl/display_sdl.h"
+#include "model/model.h"
 #include "raster/raster.h"
-#include "viewer/model.h"
 #include "viewer/viewer.h"
 
 // Opens the window once for the whole program; 0 when there is no display.

@@ -17,4 +17,6 @@ for b in build/bench/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_counters_tabular=true || status=1
 done
+echo "== thumbnail_speed"
+STLVIEW_BUILD=build/bench STLVIEW_SOURCE=. sh bench/thumbnail_speed.sh || status=1
 exit $status

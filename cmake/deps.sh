@@ -1,16 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages that a make target needs: "run", "test", "bench",
-# "format" or "lint".
+# "format", "lint" or "package".
 # As root it installs what is missing; otherwise it prints the one command to run.
 set -e
 base="cmake make g++ pkg-config libsdl2-dev libpng-dev googletest"
 case "$1" in
   run)   want="$base" ;;
-  test)  want="$base clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick icoutils libx11-dev git clang-format-14" ;;
-  bench) want="$base libbenchmark-dev xvfb xdotool" ;;
+  test)  want="$base clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick icoutils libx11-dev git clang-format-14 python3 bubblewrap desktop-file-utils man-db dpkg-dev file lintian" ;;
+  bench) want="$base libbenchmark-dev xvfb xdotool f3d" ;;
   format) want="git clang-format-14" ;;
   lint)  want="$base clang clang-tidy-14 libbenchmark-dev" ;;
-  *) echo "usage: deps.sh run|test|bench|format|lint" >&2; exit 2 ;;
+  package) want="$base g++-mingw-w64-i686 dpkg-dev file" ;;
+  *) echo "usage: deps.sh run|test|bench|format|lint|package" >&2; exit 2 ;;
 esac
 
 missing=""

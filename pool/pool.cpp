@@ -42,6 +42,11 @@ struct PoolState {
 
 static PoolState pool;
 
+// Tasks this thread is in. A pool_run inside a task (a step that calls
+// another step) runs that task on its own thread, as one worker, and its
+// barriers are no-ops: the team is busy with the outer task.
+static thread_local int task_depth;
+
 // Returns once *value differs from seen.
 static void wait_for_change(const std::atomic<uint32_t>* value, uint32_t seen, pthread_cond_t* wake) {
     for (int i = 0; i < SPIN_LIMIT; i++) {
@@ -77,7 +82,9 @@ static void* worker_main(void* arg) {
         seen = pool.task_generation.load(std::memory_order_acquire);
         if (pool.stopping)
             return nullptr;
+        task_depth++;
         pool.task(pool.job, worker, pool.workers);
+        task_depth--;
         if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1)
             publish(&pool.done_generation, &pool.done_wake);
     }
@@ -110,13 +117,15 @@ void pool_stop(void) {
 }
 
 int pool_workers(void) {
-    return pool.workers;
+    return task_depth > 0 ? 1 : pool.workers;
 }
 
 void pool_run(PoolTask* task, void* job) {
     int workers = pool.workers;
-    if (workers == 1) {
+    if (workers == 1 || task_depth > 0) {
+        task_depth++;
         task(job, 0, 1);
+        task_depth--;
         return;
     }
     pool.task = task;
@@ -124,13 +133,15 @@ void pool_run(PoolTask* task, void* job) {
     pool.unfinished.store(workers - 1, std::memory_order_relaxed);
     uint32_t done_seen = pool.done_generation.load(std::memory_order_relaxed);
     publish(&pool.task_generation, &pool.task_wake);
+    task_depth++;
     task(job, 0, workers);
+    task_depth--;
     wait_for_change(&pool.done_generation, done_seen, &pool.done_wake);
 }
 
 void pool_barrier(void) {
     int workers = pool.workers;
-    if (workers == 1)
+    if (workers == 1 || task_depth > 1)
         return;
     // Read before arriving: the generation cannot move until this worker has.
     uint32_t seen = pool.barrier_generation.load(std::memory_order_acquire);

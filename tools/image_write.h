@@ -1,12 +1,17 @@
-// Image files of a frame: 0x00RRGGBB pixels, row-major, top row first, written
-// as 8-bit RGB. Each writer returns 1 when the whole file was written, else 0
-// (and leaves no promise about what is on disk).
+// Image files of a frame or a thumbnail: pixels row-major, top row first.
+// Each writer returns 1 when the whole file was written, else 0. A file is
+// written beside its path and renamed onto it once complete, so the path
+// holds either its old content or the whole new image, never a part.
 #pragma once
 #include <stdint.h>
 
-// PNG, 8-bit RGB, no alpha, no gamma or colour chunks.
+// PNG of 0x00RRGGBB pixels, 8-bit RGB, no alpha, no gamma or colour chunks.
 int image_write_png(const char* path, const uint32_t* pixels, int width, int height);
-// Binary PPM (P6), maxval 255.
+// PNG of 0xAARRGGBB pixels (not premultiplied), 8-bit RGBA.
+int image_write_png_alpha(const char* path, const uint32_t* pixels, int width, int height);
+// Binary PPM (P6) of 0x00RRGGBB pixels, maxval 255.
 int image_write_ppm(const char* path, const uint32_t* pixels, int width, int height);
 // PPM when the name ends in ".ppm" (any case), otherwise PNG.
 int image_write(const char* path, const uint32_t* pixels, int width, int height);
+// Whether the name ends in ".ppm", ignoring case.
+int image_is_ppm_name(const char* name);

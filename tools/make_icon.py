@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the program's icon: one 32 x 32 image in 16 colours, a grey shaded
-facet pair on a dark blue tile. Usage: make_icon.py OUT.ico"""
+facet pair on a dark blue tile; or the same drawing at another size as an
+RGBA PNG, each pixel the average of 4 x 4 samples, for the desktop's icon
+theme. Usage: make_icon.py OUT.ico | make_icon.py --png SIZE OUT.png"""
 import struct
 import sys
+import zlib
 
 SIZE = 32
 
@@ -45,6 +48,25 @@ def near_segment(p, a, b, width):
     return qx * qx + qy * qy <= width * width
 
 
+def colour_at(p):
+    """The palette index at p, in icon pixels (y down)."""
+    colour = TILE
+    for tri, shade in FACETS:
+        if inside(p, tri):
+            colour = shade
+    if near_segment(p, APEX, FRONT, 0.6):
+        colour = EDGE
+    if colour == TILE and inside((p[0] - 1.5, p[1] - 1.5), FACETS[1][0]):
+        colour = DARK  # a drop shadow to the lower right
+    return colour
+
+
+def in_corner(p):
+    """True in the tile's cut-off corners, which are transparent."""
+    x, y = p
+    return min(x, SIZE - x) + min(y, SIZE - y) < 4
+
+
 def draw():
     """Rows of palette indexes, top row first, and the transparency mask."""
     pixels, mask = [], []
@@ -52,20 +74,40 @@ def draw():
         row, row_mask = [], []
         for x in range(SIZE):
             p = (x + 0.5, y + 0.5)
-            corner = min(x, SIZE - 1 - x) + min(y, SIZE - 1 - y) < 3
-            colour = TILE
-            for tri, shade in FACETS:
-                if inside(p, tri):
-                    colour = shade
-            if near_segment(p, APEX, FRONT, 0.6):
-                colour = EDGE
-            if colour == TILE and inside((p[0] - 1.5, p[1] - 1.5), FACETS[1][0]):
-                colour = DARK  # a drop shadow to the lower right
-            row.append(colour)
-            row_mask.append(1 if corner else 0)
+            row.append(colour_at(p))
+            row_mask.append(1 if in_corner(p) else 0)
         pixels.append(row)
         mask.append(row_mask)
     return pixels, mask
+
+
+def draw_rgba(size, samples=4):
+    """Rows of (r, g, b, a) at size x size pixels, averaged over samples^2 points."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = g = b = a = 0
+            for j in range(samples):
+                for i in range(samples):
+                    p = ((x + (i + 0.5) / samples) * SIZE / size, (y + (j + 0.5) / samples) * SIZE / size)
+                    if in_corner(p):
+                        continue
+                    pr, pg, pb = PALETTE[colour_at(p)]
+                    r, g, b, a = r + pr, g + pg, b + pb, a + 1
+            n = samples * samples
+            row.append((r // a, g // a, b // a, (255 * a + n // 2) // n) if a else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def png_bytes(rows):
+    """An 8-bit RGBA PNG of the rows, no ancillary chunks."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def pack_rows(rows, bits):
@@ -99,11 +141,16 @@ def icon_bytes():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write("usage: make_icon.py OUT.ico\n")
+    args = sys.argv[1:]
+    if len(args) == 1:
+        data = icon_bytes()
+    elif len(args) == 3 and args[0] == "--png" and args[1].isdigit() and 1 <= int(args[1]) <= 1024:
+        data = png_bytes(draw_rgba(int(args[1])))
+    else:
+        sys.stderr.write("usage: make_icon.py OUT.ico | make_icon.py --png SIZE OUT.png\n")
         return 2
-    with open(sys.argv[1], "wb") as f:
-        f.write(icon_bytes())
+    with open(args[-1], "wb") as f:
+        f.write(data)
     return 0
 
 

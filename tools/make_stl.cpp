@@ -1,13 +1,16 @@
-// make_stl SHAPE FACETS OUT.stl [SCALE]: writes a generated model as binary STL.
+// make_stl [--text] SHAPE FACETS OUT.stl [SCALE]: writes a generated model as
+// binary STL, or as text STL with --text.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "tools/stl_gen.h"
 
 static int usage() {
     fprintf(stderr,
-            "usage: make_stl SHAPE FACETS OUT.stl [SCALE]\n"
+            "usage: make_stl [--text] SHAPE FACETS OUT.stl [SCALE]\n"
+            "  --text  text STL, 9 significant digits a value (default: binary)\n"
             "  SHAPE   cube, sphere, torus or letter (an asymmetric \"F\")\n"
             "  FACETS  about how many facets, 1 to 2147483647\n"
             "  SCALE   factor for every vertex (default 1: a few units across,\n"
@@ -45,6 +48,11 @@ static void scale_model(Model* model, float scale) {
 }
 
 int main(int argc, char** argv) {
+    int text = argc > 1 && strcmp(argv[1], "--text") == 0;
+    if (text) {
+        argc--;
+        argv++;
+    }
     StlShape shape;
     int32_t wanted;
     float scale = 1.0f;
@@ -58,7 +66,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     scale_model(&model, scale);
-    int ok = stlgen_write_stl(argv[3], model.facets, model.count);
+    int ok = text ? stlgen_write_stl_text(argv[3], model.facets, model.count)
+                  : stlgen_write_stl(argv[3], model.facets, model.count);
     free(model.facets);
     if (!ok) {
         fprintf(stderr, "make_stl: cannot write %s\n", argv[3]);

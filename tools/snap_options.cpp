@@ -2,18 +2,30 @@
 // inside the present, so no frame after it exists to be written.
 #include "tools/snap_options.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
+#include "tools/image_write.h"
+
 const char* const snap_usage =
-    "usage: stlsnap [--frames N] [--keys F:KEY,...] [--threads N] MODEL OUT.png|OUT.ppm\n"
-    "  --frames N     write the picture presented in frame N (default 1)\n"
-    "  --keys F:KEY   press KEY during frame F's present (1 <= F <= N); KEY is x, y, z,\n"
-    "                 left, right, up, down, enter, space, kp+, kp- or a virtual-key\n"
-    "                 code 0..255 (not 27: Escape would end the program)\n";
+    "usage: stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] [--threads N]\n"
+    "               MODEL OUT.png|OUT.ppm\n"
+    "       stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png\n"
+    "  --frames N        write the picture presented in frame N (default 1)\n"
+    "  --keys F:KEY      press KEY during frame F's present (1 <= F <= N); KEY is x, y, z,\n"
+    "                    left, right, up, down, enter, space, kp+, kp- or a virtual-key\n"
+    "                    code 0..255 (not 27: Escape would end the program)\n"
+    "  --turn AXIS:STEPS before the first frame, turn the model STEPS spin steps about\n"
+    "                    AXIS (x, y or z), as that key's spin does in STEPS frames; in order\n"
+    "  --fit             then scale the model to fill 80 % of the window's height or width\n"
+    "  --thumbnail SIZE  fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
+    "                    says otherwise, draw in depth order, and write the drawn area as a\n"
+    "                    PNG of at most SIZE x SIZE (16..1024), transparent elsewhere\n"
+    "  --threads N       work on N threads (default: STLVIEW_THREADS, else all); the same picture\n";
 
 struct KeyName {
     const char* name;
@@ -56,6 +68,16 @@ static int32_t count_entries(const char* list) {
     return n;
 }
 
+// The entry of a comma-separated list at *cursor and its length; moves
+// *cursor past it and its comma.
+static const char* next_entry(const char** cursor, size_t* len) {
+    const char* entry = *cursor;
+    const char* comma = strchr(entry, ',');
+    *len = comma ? (size_t)(comma - entry) : strlen(entry);
+    *cursor = comma ? comma + 1 : entry + *len;
+    return entry;
+}
+
 // One "F:KEY" entry of length len.
 static int parse_key_entry(const char* entry, size_t len, NullKey* key) {
     char buffer[32];
@@ -90,16 +112,55 @@ static int parse_key_list(const char* list, SnapOptions* options, char* error, i
         return 0;
     }
     options->keys = keys;
-    const char* entry = list;
+    const char* cursor = list;
     for (int32_t i = 0; i < n; i++) {
-        const char* comma = strchr(entry, ',');
-        size_t len = comma ? (size_t)(comma - entry) : strlen(entry);
+        size_t len;
+        const char* entry = next_entry(&cursor, &len);
         if (!parse_key_entry(entry, len, &keys[options->key_count])) {
             snprintf(error, (size_t)error_size, "bad key \"%.*s\" (want FRAME:KEY)", (int)len, entry);
             return 0;
         }
         options->key_count++;
-        entry = comma ? comma + 1 : entry + len;
+    }
+    return 1;
+}
+
+// One "AXIS:STEPS" entry of length len.
+static int parse_turn_entry(const char* entry, size_t len, SnapTurn* turn) {
+    if (len < 3 || entry[1] != ':')
+        return 0;
+    char buffer[32];
+    if (len - 2 >= sizeof buffer)
+        return 0;
+    memcpy(buffer, entry + 2, len - 2);
+    buffer[len - 2] = '\0';
+    const char* axes = "xyz";
+    const char* axis = strchr(axes, tolower((unsigned char)entry[0]));
+    if (!axis)
+        return 0;
+    turn->axis = (int)(axis - axes);
+    return parse_int(buffer, 0, INT32_MAX, &turn->steps);
+}
+
+// Parses a whole --turn list onto the end of options->turns.
+static int parse_turn_list(const char* list, SnapOptions* options, char* error, int error_size) {
+    int32_t n = count_entries(list);
+    SnapTurn* turns = (SnapTurn*)realloc(options->turns, (size_t)(options->turn_count + n) * sizeof(SnapTurn));
+    if (!turns) {
+        snprintf(error, (size_t)error_size, "no memory for %d turns", (int)n);
+        return 0;
+    }
+    options->turns = turns;
+    options->has_turn = 1;
+    const char* cursor = list;
+    for (int32_t i = 0; i < n; i++) {
+        size_t len;
+        const char* entry = next_entry(&cursor, &len);
+        if (!parse_turn_entry(entry, len, &turns[options->turn_count])) {
+            snprintf(error, (size_t)error_size, "bad turn \"%.*s\" (want x, y or z:STEPS)", (int)len, entry);
+            return 0;
+        }
+        options->turn_count++;
     }
     return 1;
 }
@@ -112,9 +173,18 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
         return 0;
     }
     if (strcmp(name, "--frames") == 0) {
-        if (parse_int(value, 1, INT32_MAX, &options->frames))
+        if (parse_int(value, 1, INT32_MAX, &options->frames)) {
+            options->frames_given = 1;
             return 1;
+        }
         snprintf(error, (size_t)error_size, "bad frame count \"%s\" (want 1 or more)", value);
+        return 0;
+    }
+    if (strcmp(name, "--thumbnail") == 0) {
+        if (parse_int(value, THUMBNAIL_MIN, THUMBNAIL_MAX, &options->thumbnail_size))
+            return 1;
+        snprintf(error, (size_t)error_size, "bad thumbnail size \"%s\" (want %d to %d)", value, THUMBNAIL_MIN,
+                 THUMBNAIL_MAX);
         return 0;
     }
     if (strcmp(name, "--threads") == 0) {
@@ -123,12 +193,52 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
         snprintf(error, (size_t)error_size, "bad thread count \"%s\" (want 1 or more)", value);
         return 0;
     }
+    if (strcmp(name, "--turn") == 0)
+        return parse_turn_list(value, options, error, error_size);
     return parse_key_list(value, options, error, error_size);
+}
+
+static int takes_value(const char* arg) {
+    return strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 || strcmp(arg, "--turn") == 0 ||
+           strcmp(arg, "--thumbnail") == 0 || strcmp(arg, "--threads") == 0;
+}
+
+// What the options say together, once all are read.
+static int check_together(SnapOptions* options, char* error, int error_size) {
+    for (int32_t i = 0; i < options->key_count; i++) {
+        if (options->keys[i].present > options->frames) {
+            snprintf(error, (size_t)error_size, "key at frame %d is past frame %d",
+                     (int)options->keys[i].present, (int)options->frames);
+            return 0;
+        }
+    }
+    if (!options->thumbnail_size)
+        return 1;
+    if (options->frames_given || options->key_count) {
+        snprintf(error, (size_t)error_size, "a thumbnail is one still frame: no --frames or --keys");
+        return 0;
+    }
+    if (image_is_ppm_name(options->out)) {
+        snprintf(error, (size_t)error_size, "a thumbnail is a PNG, not \"%s\"", options->out);
+        return 0;
+    }
+    options->fit = 1;
+    if (options->has_turn)
+        return 1;
+    options->turns = (SnapTurn*)malloc(sizeof snap_three_quarter);
+    if (!options->turns) {
+        snprintf(error, (size_t)error_size, "no memory for the view");
+        return 0;
+    }
+    memcpy(options->turns, snap_three_quarter, sizeof snap_three_quarter);
+    options->turn_count = SNAP_THREE_QUARTER_TURNS;
+    return 1;
 }
 
 // Options first or anywhere; "--" ends them. Exactly two names remain.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size) {
-    *options = SnapOptions{1, nullptr, 0, nullptr, nullptr, 0};
+    *options = SnapOptions{};
+    options->frames = 1;
     const char* names[2];
     int name_count = 0;
     int options_done = 0;
@@ -136,11 +246,12 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
         const char* arg = argv[i];
         if (!options_done && strcmp(arg, "--") == 0) {
             options_done = 1;
-        } else if (!options_done && (strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 ||
-                                     strcmp(arg, "--threads") == 0)) {
+        } else if (!options_done && takes_value(arg)) {
             const char* value = i + 1 < argc ? argv[++i] : nullptr;
             if (!parse_option(arg, value, options, error, error_size))
                 return 0;
+        } else if (!options_done && strcmp(arg, "--fit") == 0) {
+            options->fit = 1;
         } else if (!options_done && arg[0] == '-' && arg[1] != '\0') {
             snprintf(error, (size_t)error_size, "unknown option \"%s\"", arg);
             return 0;
@@ -157,13 +268,8 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
     }
     options->model = names[0];
     options->out = names[1];
-    for (int32_t i = 0; i < options->key_count; i++) {
-        if (options->keys[i].present > options->frames) {
-            snprintf(error, (size_t)error_size, "key at frame %d is past frame %d",
-                     (int)options->keys[i].present, (int)options->frames);
-            return 0;
-        }
-    }
+    if (!check_together(options, error, error_size))
+        return 0;
     sort_keys(options->keys, options->key_count);
     return 1;
 }

@@ -1,24 +1,36 @@
-// stlsnap's command line: stlsnap [--frames N] [--keys F:KEY,...] [--threads N] MODEL OUT.png
+// stlsnap's command line:
+//   stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] [--threads N] MODEL OUT.png|OUT.ppm
+//   stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
 #pragma once
 #include <stdint.h>
 
 #include "display/null/display_null.h"
+#include "tools/snap_view.h"
 
 struct SnapOptions {
-    int32_t frames;     // the frame whose presented picture is written, from 1
-    NullKey* keys;      // heap array, sorted by frame, same-frame keys in given order
+    int32_t frames;          // the frame whose presented picture is written, from 1
+    int frames_given;        // --frames was given
+    NullKey* keys;           // heap array, sorted by frame, same-frame keys in given order
     int32_t key_count;
-    const char* model;  // the STL file
-    const char* out;    // the image file
-    int32_t threads;    // workers for the frames; 0: as STLVIEW_THREADS says, else all hardware threads
+    SnapTurn* turns;         // heap array, in the order given; null for none
+    int32_t turn_count;
+    int has_turn;            // a --turn was given (a thumbnail's view otherwise)
+    int fit;                 // scale to the window before the first frame
+    int32_t thumbnail_size;  // the thumbnail's largest side, or 0 for a whole frame
+    int32_t threads;         // workers; 0: as STLVIEW_THREADS says, else all hardware threads
+    const char* model;       // the STL file
+    const char* out;         // the image file
 };
 
-// The usage line, for standard error.
+enum { THUMBNAIL_MIN = 16, THUMBNAIL_MAX = 1024 };
+
+// The usage lines, for standard error.
 extern const char* const snap_usage;
 
 // Parses argv. Returns 1 and fills options, or 0 and writes why into error
-// (a NUL-terminated sentence of at most error_size bytes). Frees nothing on
-// success: options->keys lives until the process ends.
+// (a NUL-terminated sentence of at most error_size bytes). Either way
+// options->keys and options->turns are heap blocks or null, for the caller
+// to free.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size);
 
 // A key name (x, y, z, left, right, up, down, enter, space, kp+, kp-, any case)

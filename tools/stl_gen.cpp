@@ -4,6 +4,7 @@
 // whose last bits differ between platforms.
 #include "tools/stl_gen.h"
 
+#include <charconv>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -327,5 +328,51 @@ int stlgen_write_stl(const char* path, const Facet* facets, int32_t count) {
             memcpy(chunk + (size_t)i * RECORD, &facets[done + i], sizeof(Facet));
         ok = fwrite(chunk, RECORD, (size_t)n, file) == (size_t)n;
     }
+    return fclose(file) == 0 && ok;
+}
+
+// One value in scientific form with 8 digits after the point, the same in
+// every build (printf's forms of infinity and exponents differ between C
+// libraries).
+static char* put_value(char* at, float value) {
+    *at++ = ' ';
+    return std::to_chars(at, at + 20, value, std::chars_format::scientific, 8).ptr;
+}
+
+static char* put_text(char* at, const char* text) {
+    size_t n = strlen(text);
+    memcpy(at, text, n);
+    return at + n;
+}
+
+static char* put_facet(char* at, const Facet* f) {
+    at = put_text(at, "  facet normal");
+    for (int a = 0; a < 3; a++)
+        at = put_value(at, f->normal[a]);
+    at = put_text(at, "\n    outer loop\n");
+    for (int k = 0; k < 3; k++) {
+        at = put_text(at, "      vertex");
+        for (int a = 0; a < 3; a++)
+            at = put_value(at, f->vertex[k][a]);
+        *at++ = '\n';
+    }
+    return put_text(at, "    endloop\n  endfacet\n");
+}
+
+int stlgen_write_stl_text(const char* path, const Facet* facets, int32_t count) {
+    enum { CHUNK = 1024, FACET_TEXT = 400 };  // a facet's text is under 300 bytes
+    static char chunk[CHUNK * FACET_TEXT];
+    FILE* file = fopen(path, "wb");
+    if (!file)
+        return 0;
+    int ok = fputs("solid stlgen\n", file) >= 0;
+    for (int32_t done = 0; ok && done < count; done += CHUNK) {
+        int32_t n = count - done < CHUNK ? count - done : CHUNK;
+        char* at = chunk;
+        for (int32_t i = 0; i < n; i++)
+            at = put_facet(at, &facets[done + i]);
+        ok = fwrite(chunk, 1, (size_t)(at - chunk), file) == (size_t)(at - chunk);
+    }
+    ok = ok && fputs("endsolid stlgen\n", file) >= 0;
     return fclose(file) == 0 && ok;
 }

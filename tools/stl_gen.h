@@ -5,7 +5,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 enum StlShape {
     STL_CUBE,    // [-1, 1]^3, each face an n x n grid of square pairs: 12 n^2
@@ -32,3 +32,8 @@ int stlgen_model(StlShape shape, int32_t wanted, Model* model);
 // Writes facets as a binary STL file (80-byte header, count, 50-byte records).
 // Returns 1 on success.
 int stlgen_write_stl(const char* path, const Facet* facets, int32_t count);
+
+// Writes facets as a text STL file, every value with 9 significant digits,
+// enough to read back the same float; NaN and infinities as nan, inf, -inf.
+// Returns 1 on success.
+int stlgen_write_stl_text(const char* path, const Facet* facets, int32_t count);

@@ -1,38 +1,86 @@
-// stlsnap [--frames N] [--keys F:KEY,...] MODEL OUT.png: writes the picture
-// presented in frame N, made by the viewer's own frames on the headless
-// display, keys latched during the presents as a window would.
+// stlsnap: pictures of a model without a window. The picture presented in
+// frame N, made by the viewer's own frames on the headless display with keys
+// latched during the presents as a window would; or a thumbnail, the settled
+// frame of the fitted model in its three-quarter view, cropped and scaled.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "display/display.h"
 #include "display/null/display_null.h"
+#include "model/model.h"
 #include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
-#include "viewer/model.h"
+#include "tools/snap_view.h"
+#include "tools/thumbnail.h"
 #include "viewer/viewer.h"
+
+static int snap_threads(const SnapOptions* options) {
+    return options->threads > 0 ? options->threads : pool_threads_setting();
+}
+
+// Frame N as presented: nothing draws after the present within a frame.
+static int write_frame(Model* model, const SnapOptions* options) {
+    display_null_script(options->keys, options->key_count);
+    ViewerState state;
+    viewer_start_threads(model, &state, snap_threads(options));
+    for (int32_t frame = 0; frame < options->frames; frame++)
+        viewer_frame(model, &state);
+    return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
+}
+
+// The picture of frame 2 with no keys: the frame drawn after one depth sort
+// and facing recompute, from file order, as a still model shows from then on.
+// A model that culling hides whole (a single-sided surface seen from behind)
+// is drawn as with culling switched off instead, rather than as nothing.
+static int write_thumbnail(Model* model, const SnapOptions* options) {
+    ViewerState state;
+    gfx_open();
+    viewer_state_init(&state);
+    viewer_sort_and_update_facing(model, &state.max_facing);
+    thumbnail_mark_frame();
+    viewer_draw_facets(model, state.cull_enabled, state.zoom, state.max_facing);
+    if (!thumbnail_any_drawn(gfx_pixels(), FRAME_WIDTH * FRAME_HEIGHT)) {
+        thumbnail_mark_frame();
+        viewer_draw_facets(model, 0, state.zoom, state.max_facing);
+    }
+    Thumbnail thumbnail;
+    if (!thumbnail_make(gfx_pixels(), FRAME_WIDTH, FRAME_HEIGHT, options->thumbnail_size, &thumbnail))
+        return 0;
+    int ok = image_write_png_alpha(options->out, thumbnail.pixels, thumbnail.width, thumbnail.height);
+    free(thumbnail.pixels);
+    return ok;
+}
+
+// Model, turn, fit, image. Returns the exit code.
+static int snap(const SnapOptions* options) {
+    Model model = {nullptr, 0};
+    if (!viewer_open_model(options->model, &model))
+        return 0;
+    viewer_workers_start(snap_threads(options));
+    snap_turn(&model, options->turns, options->turn_count);
+    if (options->fit)
+        snap_fit(&model);
+    int ok = options->thumbnail_size ? write_thumbnail(&model, options) : write_frame(&model, options);
+    free(model.facets);
+    viewer_workers_stop();
+    if (ok)
+        return 0;
+    fprintf(stderr, "stlsnap: cannot write %s\n", options->out);
+    return 1;
+}
 
 int main(int argc, char** argv) {
     SnapOptions options;
     char error[200];
-    if (!snap_parse(argc, argv, &options, error, (int)sizeof error)) {
+    int code = 2;
+    if (snap_parse(argc, argv, &options, error, (int)sizeof error))
+        code = snap(&options);
+    else
         fprintf(stderr, "stlsnap: %s\n%s", error, snap_usage);
-        return 2;
-    }
-    Model model = {nullptr, 0};
-    if (!viewer_open_model(options.model, &model))
-        return 0;
-    display_null_script(options.keys, options.key_count);
-    ViewerState state;
-    viewer_start_threads(&model, &state, options.threads > 0 ? options.threads : pool_threads_setting());
-    for (int32_t frame = 0; frame < options.frames; frame++)
-        viewer_frame(&model, &state);
-    free(model.facets);  // a tool returns from main: leave nothing for a leak check to report
-    viewer_workers_stop();
-    // Nothing draws after the present within a frame: this is frame N as shown.
-    if (!image_write(options.out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT)) {
-        fprintf(stderr, "stlsnap: cannot write %s\n", options.out);
-        return 1;
-    }
-    return 0;
+    // A tool returns from main: leave nothing for a leak check to report.
+    free(options.keys);
+    free(options.turns);
+    return code;
 }

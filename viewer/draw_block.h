@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "raster/raster.h"
-#include "viewer/model.h"
+#include "model/model.h"
 
 enum { DRAW_BLOCK_SIZE = 256 };  // facets tested, then projected, before any is filled
 

@@ -105,7 +105,7 @@ static void arena_carve(size_t n) {
 }
 
 // Makes the buffers hold count records; returns 0 if they cannot.
-static int scratch_reserve(int32_t count) {
+int sort_scratch_reserve(int32_t count) {
     if (count <= sort_scratch.capacity)
         return 1;
     scratch_release();
@@ -371,7 +371,7 @@ static int sort_facets(Model* model, float* max_facing) {
     int32_t count = model->count;
     if (count < 2)
         return 0;
-    if (!scratch_reserve(count)) {
+    if (!sort_scratch_reserve(count)) {
         exchange_sort(model->facets, count);
         return 0;
     }

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 // Records of equal code, sorted exactly: the key and where the record stands.
 struct SortEntry {
@@ -47,6 +47,9 @@ extern SortScratch sort_scratch;
 inline int32_t sort_ranked_pos(uint64_t r) {
     return (int32_t)(uint32_t)r;
 }
+
+// Makes the buffers hold count records; returns 0 if they cannot.
+int sort_scratch_reserve(int32_t count);
 
 // facet_sort_ties.cpp: puts each group of equal keys, ranks group_first[k]
 // onwards, in the order that the exchange procedure leaves.

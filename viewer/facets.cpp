@@ -133,6 +133,7 @@ struct FacingJob {
     Model* model;
     float part_max[POOL_MAX_WORKERS];  // each part's maximum, from FACING_PART_START
     int part_empty[POOL_MAX_WORKERS];
+    int parts;  // the team that ran
 };
 
 static void facing_part(void* job_ptr, int worker, int workers) {
@@ -147,6 +148,8 @@ static void facing_part(void* job_ptr, int worker, int workers) {
     }
     job->part_max[worker] = max;
     job->part_empty[worker] = part.begin == part.end;
+    if (worker == 0)
+        job->parts = workers;
 }
 
 // Facing value of each facet, stored in normal z. The maximum is the first
@@ -157,5 +160,5 @@ void viewer_update_facing(Model* model, float* max_facing) {
     FacingJob job;
     job.model = model;
     pool_run(facing_part, &job);
-    *max_facing = facing_maximum_of_parts(job.part_max, job.part_empty, pool_workers());
+    *max_facing = facing_maximum_of_parts(job.part_max, job.part_empty, job.parts);
 }

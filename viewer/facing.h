@@ -3,7 +3,7 @@
 #pragma once
 #include <math.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 // The z of (v1 - v0) x (v2 - v0), edges rounded to float, the product
 // difference in double, rounded to float.

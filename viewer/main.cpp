@@ -1,7 +1,7 @@
 // The program's entry: one STL file in, the viewer until the window ends it.
 #include <stdio.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 struct ViewerState {
     int cull_enabled;         // back-face test on (1) or off (0)
@@ -55,6 +55,12 @@ void viewer_run(Model* model);                        // never returns
 int viewer_workers_start(int threads);
 void viewer_workers_stop();  // back to one worker, threads joined, scratch freed
 
+// reserve.cpp: the frame loop's buffers.
+// Reserves every buffer the frame loop needs for a model of count facets, before any window opens.
+// Returns 0 when they cannot be had.
+int viewer_reserve(int32_t count);
+
 // entry.cpp: the command line's model, shared by the program and the tools.
-// Loads and centres it; on failure prints the entry's message and returns 0.
+// Loads and centres it and reserves the frame loop's buffers; on failure
+// prints the entry's message, leaves nothing allocated and returns 0.
 int viewer_open_model(const char* path, Model* model);

@@ -36,14 +36,48 @@ static int driver_shows_windows(const char* driver) {
     return asked && names_driver(asked, driver);
 }
 
+// libwayland prints a line of its own when it has no runtime folder to find
+// a display in; without one, and without a socket path of its own, no
+// Wayland display can be reached anyway.
+static int wayland_reachable() {
+    const char* name = getenv("WAYLAND_DISPLAY");
+    const char* folder = getenv("XDG_RUNTIME_DIR");
+    return getenv("WAYLAND_SOCKET") || (name && name[0] == '/') || (folder && folder[0] == '/');
+}
+
+// When nothing was asked for and Wayland is out of reach, SDL tries only the
+// drivers that remain, in its own order. Returns 1 when it narrowed the list.
+static int skip_unreachable_wayland() {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) || wayland_reachable())
+        return 0;
+    char list[256] = "";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (strcmp(name, "wayland") == 0 || strcmp(name, "offscreen") == 0 || strcmp(name, "dummy") == 0)
+            continue;
+        if (strlen(list) + strlen(name) + 2 > sizeof list)
+            break;
+        if (list[0])
+            strcat(list, ",");
+        strcat(list, name);
+    }
+    if (!list[0])
+        cannot_open("no X11 or Wayland display to connect to");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, list);
+    return 1;
+}
+
 static void start_video() {
     // In step with the refresh unless SDL_RENDER_VSYNC in the environment says otherwise.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "1", SDL_HINT_DEFAULT);
     // Ctrl+C and kill end the program at once, as for any console program; SDL's
     // own handlers would hold the signal until the next present.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        cannot_open(SDL_GetError());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        int narrowed = skip_unreachable_wayland();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            cannot_open(narrowed ? "no X11 or Wayland display to connect to" : SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || !driver_shows_windows(driver))
         cannot_open("no X11 or Wayland display to connect to");

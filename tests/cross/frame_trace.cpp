@@ -3,7 +3,9 @@
 // array and of max_facing. Built natively and for Windows: the two builds'
 // traces must be the same line for line, since both must show the same frames.
 // Each case is a few hundred frames, so rounding that builds up in the spun
-// vertices, and the sort's order of equal keys, are compared as well.
+// vertices, and the sort's order of equal keys, are compared as well. One
+// case goes through a text STL file in the current directory and the loader,
+// so both builds' text reading is compared too.
 // usage: frame_trace [THREADS]: the frames on that many workers (default 1);
 // every count must print the same trace. The first line names the workers
 // that ran.
@@ -14,6 +16,7 @@
 #include <string.h>
 
 #include "display/null/display_null.h"
+#include "model/model.h"
 #include "raster/raster.h"
 #include "tools/stl_gen.h"
 #include "viewer/viewer.h"
@@ -29,6 +32,7 @@ struct TraceCase {
     int32_t facets;
     float scale;
     int wild;  // add facets with NaN, infinite, huge and near-eye vertices
+    int text;  // written as text STL and loaded from it
     int32_t frames;
     const NullKey* keys;
     int32_t key_count;
@@ -48,11 +52,12 @@ static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40
 
 #define KEYS(k) (k), (int32_t)(sizeof(k) / sizeof((k)[0]))
 static const TraceCase CASES[] = {
-    {"letter", STL_LETTER, 500, 80.0f, 0, 200, KEYS(LETTER_KEYS)},
-    {"torus", STL_TORUS, 2000, 100.0f, 0, 140, KEYS(TORUS_KEYS)},
-    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 120, KEYS(WILD_KEYS)},
-    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 60, KEYS(CUBE_KEYS)},
-    {"cube-small", STL_CUBE, 300, 2.0f, 1, 60, KEYS(CUBE_KEYS)},
+    {"letter", STL_LETTER, 500, 80.0f, 0, 0, 200, KEYS(LETTER_KEYS)},
+    {"torus", STL_TORUS, 2000, 100.0f, 0, 0, 140, KEYS(TORUS_KEYS)},
+    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 0, 120, KEYS(WILD_KEYS)},
+    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 0, 60, KEYS(CUBE_KEYS)},
+    {"cube-small", STL_CUBE, 300, 2.0f, 1, 0, 60, KEYS(CUBE_KEYS)},
+    {"letter-text", STL_LETTER, 2000, 70.0f, 0, 1, 120, KEYS(LETTER_KEYS)},
 };
 
 static uint64_t fnv(uint64_t h, const void* data, size_t size) {
@@ -91,6 +96,15 @@ static int make_model(const TraceCase* c, Model* model) {
         for (int k = 0; k < 3; k++)
             for (int a = 0; a < 3; a++)
                 model->facets[i].vertex[k][a] *= c->scale;
+    if (c->text) {
+        static const char* const PATH = "frame_trace_text.stl";
+        int written = stlgen_write_stl_text(PATH, model->facets, model->count);
+        free(model->facets);
+        ModelLoadResult loaded = written ? model_load(PATH, model) : MODEL_CANNOT_OPEN;
+        remove(PATH);
+        if (loaded != MODEL_LOADED)
+            return 0;
+    }
     model_centre(model);
     // After the centring, which the huge ones would move far off the screen.
     if (c->wild)
@@ -127,7 +141,7 @@ int main(int argc, char** argv) {
     printf("workers %d\n", viewer_workers_start(threads));
     for (const TraceCase& c : CASES) {
         if (!run_case(&c, threads)) {
-            fprintf(stderr, "frame_trace: no memory for %s\n", c.name);
+            fprintf(stderr, "frame_trace: cannot make the model of %s\n", c.name);
             return 1;
         }
     }

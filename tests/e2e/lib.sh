@@ -79,13 +79,19 @@ start() { # command... -> pid and win of its window "Demo"; gives up the script 
 }
 
 # Waits for a started process to end; sets rc (143 when it had to be killed).
+# Polls rather than blocking in `wait` on a running process: dash's wait can
+# miss the exit of a child that ends just as it starts, and then sleeps until
+# some other child ends (a watchdog's timeout). Each poll forks a sleep, at
+# which dash reaps what has ended, so `kill -0` stops seeing it.
 wait_exit() { # pid seconds
-  ( trap - EXIT INT TERM; sleep "$2"; kill "$1" 2>/dev/null ) &
-  dog=$!
+  n=$(($2 * 10))
+  while [ "$n" -gt 0 ] && kill -0 "$1" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  kill "$1" 2>/dev/null
+  n=50
+  while [ "$n" -gt 0 ] && kill -0 "$1" 2>/dev/null; do sleep 0.1; n=$((n - 1)); done
+  kill -9 "$1" 2>/dev/null
   wait "$1"
   rc=$?
-  kill "$dog" 2>/dev/null
-  wait "$dog" 2>/dev/null
   running=$(echo "$running" | tr ' ' '\n' | grep -vx "$1" | tr '\n' ' ')
 }
 

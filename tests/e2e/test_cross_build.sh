@@ -3,8 +3,10 @@
 # one under Wine, line for line. Each line is one frame of a generated model
 # under a key script (spins, drifts, culling, zoom to negative values; NaN,
 # infinite, huge and near-eye vertices): hashes of the picture, of the facets
-# and of max_facing. Both builds on teams of 1, 2, 3, 5, 8 and 16 workers must
-# print the one-worker native trace. Needs no X screen.
+# and of max_facing. One model comes from a text STL file that each build
+# writes and loads in its working directory. Both builds on teams of 1, 2, 3,
+# 5, 8 and 16 workers must print the one-worker native trace. Needs no X
+# screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
 native=$build/tests/frame_trace
@@ -13,17 +15,18 @@ run=$wbuild/wine-run.sh
 need "$native" "$run"
 [ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
 
+cd "$tmp" || exit 1
 "$native" 1 >"$tmp/native.txt"
 check "the native trace runs" test $? = 0
 
 frames=$(grep -vc '^workers ' "$tmp/native.txt")
-check "every case's every frame is traced (580 lines, got $frames)" test "$frames" = 580
+check "every case's every frame is traced (700 lines, got $frames)" test "$frames" = 700
 pictures=$(cut -d' ' -f3 "$tmp/native.txt" | sort -u | wc -l)
 check "the pictures move ($pictures distinct frames)" test "$pictures" -gt 300
 
 # One build's trace on a team against the native one-worker trace, case by case.
 compare() { # label file
-  for name in letter torus sphere-wild cube-huge cube-small; do
+  for name in letter torus sphere-wild cube-huge cube-small letter-text; do
     grep "^$name " "$tmp/native.txt" >"$tmp/n.$name"
     grep "^$name " "$2" >"$tmp/o.$name"
     if cmp -s "$tmp/n.$name" "$tmp/o.$name"; then

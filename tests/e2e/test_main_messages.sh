@@ -2,7 +2,8 @@
 # The program's entry as a process, in both builds: each failure message byte
 # for byte on standard output, nothing on standard error, exit code 0, and no
 # window (a run that does not end on its own is a failure). Under Wine also the
-# C runtime's wildcard expansion, and the program file's imports and icon.
+# C runtime's wildcard expansion, and the program file's imports, header flags
+# and icon.
 #
 # Line ends: the Windows C runtime writes standard output in text mode, so the
 # message's leading "\n" arrives as "\r\n" there (as it does on Windows itself
@@ -121,6 +122,11 @@ for dll in $imports; do
     *) fail "imports $dll" ;;
     esac
 done
+
+# Large-address-aware, so that a 64-bit system gives it 4 GB of address space.
+i686-w64-mingw32-objdump -p "$windows" | sed -n '/^Characteristics/,/^$/p' |
+    grep -q '^[[:space:]]*large address aware$' ||
+    fail "$windows is not large-address-aware"
 
 # One icon resource: group 500 holding one 32 x 32 image of 16 colours, the
 # one that tools/make_icon.py draws.

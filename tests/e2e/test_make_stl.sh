@@ -1,6 +1,7 @@
 #!/bin/sh
-# make_stl as a process: usage and exit code 2 on bad arguments, and files of
-# 84 + 50 x count bytes whose count field holds the generated count.
+# make_stl as a process: usage and exit code 2 on bad arguments, files of
+# 84 + 50 x count bytes whose count field holds the generated count, and with
+# --text a text file of as many facets.
 set -u
 : "${STLVIEW_BUILD:?}"
 make_stl="$STLVIEW_BUILD/tools/make_stl"
@@ -14,12 +15,13 @@ fail() {
 }
 
 for args in "" "cube" "cube 12" "cone 12 $work/x.stl" "cube 0 $work/x.stl" "cube -3 $work/x.stl" \
-    "cube 12x $work/x.stl" "cube 2147483648 $work/x.stl" "cube 12 $work/x.stl extra"; do
+    "cube 12x $work/x.stl" "cube 2147483648 $work/x.stl" "cube 12 $work/x.stl extra" \
+    "--text" "--text cube 12" "cube --text 12 $work/x.stl" "--binary cube 12 $work/x.stl"; do
     # shellcheck disable=SC2086
     "$make_stl" $args >"$work/out" 2>"$work/err"
     rc=$?
     [ "$rc" = 2 ] || fail "make_stl $args: exit code $rc, want 2"
-    grep -q '^usage: make_stl SHAPE FACETS OUT.stl' "$work/err" || fail "make_stl $args: no usage on stderr"
+    grep -q '^usage: make_stl \[--text\] SHAPE FACETS OUT.stl' "$work/err" || fail "make_stl $args: no usage on stderr"
     [ -s "$work/out" ] && fail "make_stl $args: wrote to stdout"
     [ -e "$work/x.stl" ] && fail "make_stl $args: wrote a file"
 done
@@ -36,6 +38,15 @@ for row in "cube 4800 4800" "sphere 1000 960" "torus 4800 4900" "letter 52 52" "
     count=$(od -An -tu4 -j80 -N4 "$work/m.stl" | tr -d ' ')
     [ "$count" = "$3" ] || fail "make_stl $1 $2: count field $count, want $3"
 done
+
+# --text: a solid of as many facets, each value with 9 significant digits.
+"$make_stl" --text sphere 1000 "$work/t.stl" 2 || fail "make_stl --text: exit code $?"
+[ "$(head -n 1 "$work/t.stl")" = "solid stlgen" ] || fail "make_stl --text: first line $(head -n 1 "$work/t.stl")"
+[ "$(tail -n 1 "$work/t.stl")" = "endsolid stlgen" ] || fail "make_stl --text: last line $(tail -n 1 "$work/t.stl")"
+facets=$(grep -c '^  endfacet$' "$work/t.stl")
+[ "$facets" = 960 ] || fail "make_stl --text sphere 1000: $facets facets, want 960"
+bad=$(grep '^      vertex' "$work/t.stl" | grep -cv '^      vertex\( -\{0,1\}[0-9]\.[0-9]\{8\}e[-+][0-9][0-9]\)\{3\}$')
+[ "$bad" = 0 ] || fail "make_stl --text: $bad vertex lines not of three 9-digit values"
 
 # SCALE multiplies every vertex coordinate, and leaves the normals alone.
 "$make_stl" cube 12 "$work/one.stl" && "$make_stl" cube 12 "$work/big.stl" 80 || fail "make_stl with a scale"

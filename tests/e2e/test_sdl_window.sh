@@ -162,13 +162,13 @@ wait_exit "$pid" 10
 check "a close request ends stlview with exit code 0" test "$rc" = 0
 
 echo "== no display"
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$stlview" "$tmp/torus.stl" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR timeout 10 "$stlview" "$tmp/torus.stl" \
   >"$tmp/none.out" 2>"$tmp/none.err"
 rc=$?
 check "without a display stlview exits with code 1" test "$rc" = 1
 check "... its last line on standard error is the reason" \
   sh -c "tail -n 1 '$tmp/none.err' | grep -q '^stlview: cannot open a window: .'"
-check "... said once" test "$(grep -c '^stlview:' "$tmp/none.err")" = 1
+check "... and the only line, no library's note before it" test "$(wc -l <"$tmp/none.err")" = 1
 check "... and nothing on standard output" test ! -s "$tmp/none.out"
 [ "$status" = 0 ] || { echo "stderr of the no-display run:"; cat "$tmp/none.err"; }
 

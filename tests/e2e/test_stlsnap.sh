@@ -16,7 +16,7 @@ refuses() { # description, then stlsnap's arguments
   "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
   rc=$?
   if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] &&
-     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] \[--threads N\] MODEL OUT' "$tmp/o.err" &&
+     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] ' "$tmp/o.err" &&
      head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .'; then
     ok "refused: $d"
   else
@@ -42,27 +42,44 @@ refuses "Escape by code" --keys 1:27 "$L" "$O"
 refuses "a code past 255" --keys 1:256 "$L" "$O"
 refuses "an unknown key name" --keys 1:plus "$L" "$O"
 refuses "an empty entry" --keys 1:x,,2:y --frames 3 "$L" "$O"
+refuses "a turn about w" --turn w:3 "$L" "$O"
+refuses "a negative turn" --turn x:-1 "$L" "$O"
+refuses "a turn without steps" --turn x: "$L" "$O"
+refuses "a turn without its colon" --turn x3 "$L" "$O"
+refuses "a turn list ending in a comma" --turn x:3, "$L" "$O"
+refuses "--thumbnail without a value" "$L" "$O" --thumbnail
+refuses "--thumbnail 15" --thumbnail 15 "$L" "$O"
+refuses "--thumbnail 1025" --thumbnail 1025 "$L" "$O"
+refuses "--thumbnail with --frames" --thumbnail 64 --frames 2 "$L" "$O"
+refuses "--thumbnail with --keys" --thumbnail 64 --keys 1:x "$L" "$O"
+refuses "--thumbnail to a PPM" --thumbnail 64 "$L" "$tmp/o.ppm"
+refuses "--fit with a value" --fit=1 "$L" "$O"
 refuses "--threads 0" --threads 0 "$L" "$O"
 refuses "--threads with a unit" --threads 2x "$L" "$O"
 refuses "--threads without a value" "$L" "$O" --threads
 
 echo "== bad models: the entry's messages, as stlview prints them, exit code 0"
 { head -c 80 /dev/zero; printf '\377\377\377\377'; } >"$tmp/negative.stl"
-same_message() { # description file expected-text
+same_message() { # description file expected-text [stlsnap options...]
+  d=$1 file=$2 want=$3
+  shift 3
   rm -f "$O"
-  "$stlsnap" "$2" "$O" >"$tmp/snap.msg" 2>"$tmp/snap.err"
+  "$stlsnap" "$@" "$file" "$O" >"$tmp/snap.msg" 2>"$tmp/snap.err"
   rc=$?
-  timeout 10 "$stlview" "$2" >"$tmp/view.msg" 2>/dev/null </dev/null
-  printf "$3" >"$tmp/want.msg"
+  timeout 10 "$stlview" "$file" >"$tmp/view.msg" 2>/dev/null </dev/null
+  printf "$want" >"$tmp/want.msg"
   if [ "$rc" = 0 ] && cmp -s "$tmp/snap.msg" "$tmp/want.msg" && cmp -s "$tmp/view.msg" "$tmp/want.msg" &&
      [ ! -s "$tmp/snap.err" ] && [ ! -e "$O" ]; then
-    ok "$1"
+    ok "$d"
   else
-    fail "$1: exit $rc, stlsnap said \"$(cat "$tmp/snap.msg")\", stlview \"$(cat "$tmp/view.msg")\""
+    fail "$d: exit $rc, stlsnap said \"$(cat "$tmp/snap.msg")\", stlview \"$(cat "$tmp/view.msg")\""
   fi
 }
 same_message "a missing file" "$tmp/missing.stl" '\nUnable to Open FILE'
 same_message "a negative count" "$tmp/negative.stl" '\nUnable to allocate Memory for -1 Facets'
+same_message "a missing file, as a thumbnail" "$tmp/missing.stl" '\nUnable to Open FILE' --thumbnail 128
+same_message "a negative count, as a thumbnail" "$tmp/negative.stl" '\nUnable to allocate Memory for -1 Facets' \
+  --thumbnail 128
 
 echo "== images"
 "$stlsnap" "$L" "$tmp/nodir/o.png" >"$tmp/o.out" 2>"$tmp/o.err"
@@ -120,5 +137,87 @@ check "7 threads make the one thread's frame" test "$(differ "$tmp/one.png" "$tm
 check "... and so do STLVIEW_THREADS=3" test "$(differ "$tmp/one.png" "$tmp/three.png")" = 0
 snap -- "$T" "$tmp/-dash.png"
 check "-- ends the options" test -s "$tmp/-dash.png"
+
+echo "== writing the image"
+mkdir -p "$tmp/w"
+snap "$L" "$tmp/w/a.png"
+check "a written image leaves nothing else in its folder" test "$(ls -A "$tmp/w")" = a.png
+mkdir "$tmp/w/adir"
+"$stlsnap" "$L" "$tmp/w/adir" >/dev/null 2>&1
+rc=$?
+check "a folder as the image: exit code 1" test "$rc" = 1
+check "... and neither the folder nor a half-written file beside it" \
+  test "$(ls -A "$tmp/w")" = "$(printf 'a.png\nadir')" -a -z "$(ls -A "$tmp/w/adir")"
+cp "$tmp/w/a.png" "$tmp/w/old.png"
+snap --keys 1:enter --frames 2 "$T" "$tmp/w/a.png"
+check "a new image replaces the old one whole" test "$(differ "$tmp/w/a.png" "$tmp/w/old.png")" != 0
+touch "$tmp/plain"
+check "... with the permissions a new file gets" test "$(stat -c %a "$tmp/w/a.png")" = "$(stat -c %a "$tmp/plain")"
+
+echo "== turns"
+snap --turn x:5 --frames 2 "$T" "$tmp/t5.png"
+snap --keys 1:x,6:x --frames 7 "$T" "$tmp/k5.png"
+check "--turn x:5 shows the model as five frames of the x spin do" test "$(differ "$tmp/t5.png" "$tmp/k5.png")" = 0
+snap --turn x:5,y:0 --turn z:0 --frames 2 "$T" "$tmp/t5b.png"
+check "turns of no steps change nothing" test "$(differ "$tmp/t5.png" "$tmp/t5b.png")" = 0
+snap --turn X:2,x:3 --frames 2 "$T" "$tmp/t23.png"
+check "turns add up in order, axis names in any case" test "$(differ "$tmp/t5.png" "$tmp/t23.png")" = 0
+snap --turn y:5 --frames 2 "$T" "$tmp/ty.png"
+check "a turn about y is not one about x" test "$(differ "$tmp/t5.png" "$tmp/ty.png")" != 0
+
+echo "== fit"
+# The drawn box of a frame: "W H X Y" of its non-black pixels.
+box() { convert "$1" -format '%@' info: 2>/dev/null | tr 'x+' '  '; }
+# The fit scales about the origin, so an uneven model reaches one edge of
+# the middle 80 % (columns 60..540, rows 45..405, give or take the truncation).
+inside_80() { # image: its drawn box lies within that middle and reaches one of its edges
+  set -- $(box "$1")
+  [ "$#" = 4 ] || return 1
+  x0=$3 y0=$4 x1=$(($3 + $1 - 1)) y1=$(($4 + $2 - 1))
+  [ "$x0" -ge 59 ] && [ "$y0" -ge 44 ] && [ "$x1" -le 541 ] && [ "$y1" -le 406 ] &&
+    { [ "$x0" -le 61 ] || [ "$y0" -le 46 ] || [ "$x1" -ge 539 ] || [ "$y1" -ge 404 ]; }
+}
+for scale in 0.001 1 1000000; do
+  model letter 500 "$scale" "$tmp/s.stl"
+  snap --fit --frames 2 "$tmp/s.stl" "$tmp/fit.png"
+  check "--fit: a letter $scale units across reaches the middle 80 % of the window, no further ($(box "$tmp/fit.png"))" \
+    inside_80 "$tmp/fit.png"
+  snap --fit --turn x:30,y:7 --frames 2 "$tmp/s.stl" "$tmp/fit.png"
+  check "... and turned ($(box "$tmp/fit.png"))" inside_80 "$tmp/fit.png"
+done
+snap --fit --frames 2 "$tmp/empty.stl" "$tmp/fitempty.png"
+check "--fit of an empty model: a black frame" test "$(centroid "$tmp/fitempty.png")" = none
+
+echo "== thumbnails"
+view=$("$stlsnap" 2>&1 | sed -n 's/.*three-quarter view (--turn \([^)]*\)).*/\1/p')
+check "the usage names the thumbnail's view ($view)" test -n "$view"
+snap --thumbnail 256 "$L" "$tmp/th.png"
+check "a thumbnail is an 8-bit RGBA PNG" test "$(identify -format '%[channels] %z' "$tmp/th.png")" = "srgba 8"
+set -- $(identify -format '%w %h' "$tmp/th.png")
+check "... whose larger side is the size asked for ($1 x $2)" test "$1" = 256 -o "$2" = 256
+check "... no larger than that" test "$1" -le 256 -a "$2" -le 256
+alphas=$(convert "$tmp/th.png" -alpha extract -format '%[fx:minima*255] %[fx:maxima*255]' info:)
+check "... transparent where nothing was drawn, opaque where it was ($alphas)" test "$alphas" = "0 255"
+snap --thumbnail 1024 "$L" "$tmp/th1024.png"
+snap --fit --turn "$view" --frames 2 "$L" "$tmp/frame2.png"
+convert "$tmp/frame2.png" -trim +repage "$tmp/crop.png"
+convert "$tmp/th1024.png" -background black -alpha remove -alpha off "$tmp/th_black.png"
+check "unscaled, it is frame 2 of --fit --turn $view, cropped" test "$(differ "$tmp/th_black.png" "$tmp/crop.png")" = 0
+check "... and fully opaque exactly on the drawn pixels" test "$(convert "$tmp/th1024.png" -alpha extract \
+  -threshold 99% "$tmp/crop.png" -colorspace gray -threshold 0 -compose difference -composite -format '%[fx:maxima]' info:)" = 0
+snap --thumbnail 64 --turn y:20 "$L" "$tmp/th_y.png"
+snap --thumbnail 64 "$L" "$tmp/th_64.png"
+check "--turn replaces the thumbnail's view" test "$(differ "$tmp/th_y.png" "$tmp/th_64.png")" != 0
+# One facet, clockwise seen from the eye in the thumbnail's view too: culling hides it.
+python3 -c 'import struct, sys; sys.stdout.buffer.write(bytes(80) + struct.pack("<I12fH", 1, 0, 0, -1,
+  0, 0, 0, 0, 40, 0, 30, 0, 0, 0))' >"$tmp/back.stl"
+snap --fit --turn "$view" --frames 2 "$tmp/back.stl" "$tmp/back_frame.png"
+check "a lone facet facing away: culling hides it in the settled frame" test "$(centroid "$tmp/back_frame.png")" = none
+snap --thumbnail 64 "$tmp/back.stl" "$tmp/back.png"
+check "... but its thumbnail shows it, as with culling off" \
+  test "$(identify -format '%[fx:maxima.a]' "$tmp/back.png")" = 1 -a "$(identify -format '%w' "$tmp/back.png")" -gt 16
+snap --thumbnail 16 "$tmp/empty.stl" "$tmp/th_empty.png"
+check "nothing to draw: one transparent pixel" \
+  test "$(identify -format '%w %h %[fx:maxima.a]' "$tmp/th_empty.png")" = "1 1 0"
 
 exit $status

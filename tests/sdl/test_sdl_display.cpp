@@ -225,9 +225,15 @@ TEST_F(SdlDisplayTest, AltF4EndsTheProcessWithZero) {
 }
 
 // With no display SDL would fall back to a driver that shows nothing.
-static void open_without_display(const char* driver) {
+// runtime_dir is XDG_RUNTIME_DIR, or null to leave it unset.
+static void open_without_display(const char* driver, const char* runtime_dir = "/tmp") {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    unsetenv("WAYLAND_SOCKET");
+    if (runtime_dir)
+        setenv("XDG_RUNTIME_DIR", runtime_dir, 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     if (driver)
         setenv("SDL_VIDEODRIVER", driver, 1);
     else
@@ -238,10 +244,12 @@ static void open_without_display(const char* driver) {
 }
 
 TEST_F(SdlDisplayTest, NoDisplayIsOneLineAndExitCodeOne) {
-    // Ours is the one line and the last; libraries SDL tries may add their own
-    // notes before it (libwayland does without XDG_RUNTIME_DIR).
-    EXPECT_EXIT(open_without_display(nullptr), ::testing::ExitedWithCode(1),
-                "(^|\n)stlview: cannot open a window: [^\n]+\n$");
+    // Only our line: without a runtime folder libwayland would print one of
+    // its own if SDL let it try to connect.
+    const char* want = "^stlview: cannot open a window: no X11 or Wayland display to connect to\n$";
+    EXPECT_EXIT(open_without_display(nullptr, nullptr), ::testing::ExitedWithCode(1), want);
+    EXPECT_EXIT(open_without_display(nullptr, "relative"), ::testing::ExitedWithCode(1), want);
+    EXPECT_EXIT(open_without_display(nullptr, "/tmp"), ::testing::ExitedWithCode(1), want);
 }
 
 TEST_F(SdlDisplayTest, HeadlessDriversOpenWhenAskedFor) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
 
 // For i < count - 1 and j from i: exchanges records i and j when key(j) <
 // key(i), the keys being z0 + z1 + z2 in double, evaluated afresh each time.

@@ -13,9 +13,9 @@
 
 #include "display/display.h"
 #include "display/null/display_null.h"
+#include "model/model.h"
 #include "raster/raster.h"
 #include "support/pixel_capture.h"
-#include "viewer/model.h"
 #include "viewer/viewer.h"
 
 namespace {

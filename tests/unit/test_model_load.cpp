@@ -1,4 +1,4 @@
-// The STL loader on small fixtures written here, and the centring against a
+// The binary STL loader on small fixtures written here, and the centring against a
 // literal single-precision reference.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "model/model.h"
+#include "pool/pool.h"
 #include "tools/stl_gen.h"
-#include "viewer/model.h"
 
 namespace {
 
@@ -250,26 +251,15 @@ TEST(ModelLoad, AttributeBytesMakeNoDifference) {
     free(b.facets);
 }
 
-// A text file is read as binary: its bytes 80-83 are the count.
-TEST(ModelLoad, TextFileIsReadAsBinary) {
-    std::string text = "solid cube\n";
-    while (text.size() < 700)
-        text += "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n";
-    Bytes bytes(text.begin(), text.end());
-    uint32_t count = (uint32_t)bytes[80] | (uint32_t)bytes[81] << 8 | (uint32_t)bytes[82] << 16 |
-                     (uint32_t)bytes[83] << 24;
-    ASSERT_GT(count, 100u);  // so the file's size bounds the model
+// A header that begins like text, a solid line and then binary bytes, with
+// a size that does not fit the count: still binary, read as before.
+TEST(ModelLoad, SolidLineWithoutFacetIsReadAsBinary) {
+    Bytes bytes = stl_bytes(3, records_of(3), "solid part\n\x01\x02 binary after the line");
+    bytes.push_back(0x55);  // one trailing byte: the size no longer fits the count
     Model model;
-    ModelLoadResult result = load_bytes(bytes, &model);
-    if ((uint64_t)count > SIZE_MAX / 48) {  // a 32-bit size_t: reported like any such count
-        EXPECT_EQ(result, MODEL_CANNOT_ALLOCATE);
-        EXPECT_EQ(model.count, (int32_t)count);
-        return;
-    }
-    ASSERT_EQ(result, MODEL_LOADED);
-    ASSERT_EQ(model.count, (int32_t)((bytes.size() - 84) / 50));
-    for (int32_t i = 0; i < model.count; i++)
-        EXPECT_EQ(memcmp(&model.facets[i], &bytes[84 + 50 * i], 48), 0) << i;
+    ASSERT_EQ(load_bytes(bytes, &model), MODEL_LOADED);
+    ASSERT_EQ(model.count, 3);
+    EXPECT_TRUE(facets_equal_records(model, records_of(3)));
     free(model.facets);
 }
 
@@ -370,11 +360,13 @@ std::vector<Facet> random_facets(int32_t count, uint32_t* state) {
     return facets;
 }
 
+// Large models are shifted by several workers: the same bits for any team.
 TEST(ModelCentre, FiniteModelsMatchTheReferenceBitForBit) {
     uint32_t state = 0x9E3779B9u;
-    const int32_t counts[] = {1, 2, 3, 7, 100, 1000, 20000};
+    const int32_t counts[] = {1, 2, 3, 7, 100, 1000, 20000, 150001};
     for (int32_t count : counts) {
-        for (int round = 0; round < 20; round++) {
+        for (int round = 0; round < (count > 100000 ? 3 : 20); round++) {
+            pool_start(1 + round * 2);
             std::vector<Facet> facets = random_facets(count, &state);
             std::vector<Facet> expected = facets;
             Model model = {facets.data(), count};

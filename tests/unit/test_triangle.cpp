@@ -108,6 +108,11 @@ const ContractCase kContracts[] = {
      nullptr, {{{1, 0}, {3, 5}, {7, 5}}}},
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const ContractCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TriangleContract : public ::testing::TestWithParam<ContractCase> {};
 
 TEST_P(TriangleContract, FastFillStoresTheRulesPixels) {

@@ -1,18 +1,44 @@
-// The binary STL loader and the centring of the loaded model.
-#include <math.h>
+// The binary reader: the header skipped, the count at offset 80, then 50-byte
+// records of which the first 48 bytes are the facet.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "viewer/model.h"
+#include "model/model.h"
+#include "pool/pool.h"
 
 enum {
     HEADER_BYTES = 80,       // skipped, never read
     RECORDS_OFFSET = 84,     // header plus the 4-byte count
     RECORD_BYTES = 50,       // 48 bytes of facet, 2 attribute bytes dropped
     BLOCK_RECORDS = 1310,    // whole records per read: 65,500 bytes
+    PAGE_BYTES = 4096,       // the smallest page of the systems built for
+    TOUCH_BYTES = 4 << 20,   // smaller arrays are not worth the workers
 };
+
+// A fresh heap block's pages, mapped by the first write to each.
+struct TouchJob {
+    unsigned char* bytes;
+    int32_t pages;
+};
+
+static void touch_pages(void* job_data, int worker, int workers) {
+    TouchJob* job = (TouchJob*)job_data;
+    PoolRange range = pool_split(job->pages, worker, workers);
+    for (int32_t page = range.begin; page < range.end; page++)
+        job->bytes[(size_t)page * PAGE_BYTES] = 0;
+}
+
+// Maps the pages of a large new array on every worker at once: the first
+// write to each page costs the system more than the copy into it, and the
+// workers' faults proceed side by side. The bytes are then overwritten.
+static void map_in_parallel(void* block, size_t size) {
+    if (pool_workers() == 1 || size < TOUCH_BYTES)
+        return;
+    TouchJob job = {(unsigned char*)block, (int32_t)(size / PAGE_BYTES)};
+    pool_run(touch_pages, &job);
+}
 
 // The little-endian signed count at offset 80. A file too short to hold it
 // has no facets; a read error means the file cannot be read at all.
@@ -65,21 +91,15 @@ static int32_t read_records(FILE* file, Facet* facets, int32_t wanted) {
     return done;
 }
 
-ModelLoadResult model_load(const char* path, Model* model) {
+ModelLoadResult model_read_binary(FILE* file, Model* model) {
     model->facets = nullptr;
     model->count = 0;
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return MODEL_CANNOT_OPEN;
     int32_t count;
-    if (!read_count(file, &count)) {
-        fclose(file);
+    if (!read_count(file, &count))
         return MODEL_CANNOT_OPEN;
-    }
     // A negative count, or one whose storage has no size_t, is reported as
     // it stands; otherwise only the records the file holds get storage.
     if (count < 0 || (uint64_t)count > SIZE_MAX / sizeof(Facet)) {
-        fclose(file);
         model->count = count;
         return MODEL_CANNOT_ALLOCATE;
     }
@@ -88,54 +108,13 @@ ModelLoadResult model_load(const char* path, Model* model) {
     if (held > 0) {
         facets = (Facet*)malloc((size_t)held * sizeof(Facet));
         if (!facets) {
-            fclose(file);
             model->count = count;
             return MODEL_CANNOT_ALLOCATE;
         }
+        map_in_parallel(facets, (size_t)held * sizeof(Facet));
     }
     model->facets = facets;
     model->count = read_records(file, facets, held);
-    fclose(file);
     return MODEL_LOADED;
 }
 
-static int facet_is_finite(const Facet* facet) {
-    for (int k = 0; k < 3; k++)
-        for (int a = 0; a < 3; a++)
-            if (!isfinite(facet->vertex[k][a]))
-                return 0;
-    return 1;
-}
-
-// Nine single-precision sums, one per vertex slot and axis, over the finite
-// facets in array order. Returns how many facets were summed.
-static int32_t sum_finite(const Model* model, float out[3][3]) {
-    float sums[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};  // local: kept in registers
-    int32_t summed = 0;
-    for (int32_t i = 0; i < model->count; i++) {
-        const Facet* facet = &model->facets[i];
-        if (!facet_is_finite(facet))
-            continue;
-        for (int k = 0; k < 3; k++)
-            for (int a = 0; a < 3; a++)
-                sums[k][a] += facet->vertex[k][a];
-        summed++;
-    }
-    memcpy(out, sums, sizeof sums);
-    return summed;
-}
-
-void model_centre(Model* model) {
-    float sums[3][3];
-    int32_t summed = sum_finite(model, sums);
-    if (summed == 0)
-        return;
-    double divisor = (double)(3 * (int64_t)summed);
-    float centre[3];
-    for (int a = 0; a < 3; a++)
-        centre[a] = (float)(((double)sums[0][a] + (double)sums[1][a] + (double)sums[2][a]) / divisor);
-    for (int32_t i = 0; i < model->count; i++)
-        for (int k = 0; k < 3; k++)
-            for (int a = 0; a < 3; a++)
-                model->facets[i].vertex[k][a] -= centre[a];
-}

@@ -1,0 +1,106 @@
+// The centring of a loaded model: the mean of its finite facets' vertices
+// moves to the origin.
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "model/model.h"
+#include "pool/pool.h"
+
+enum { SHIFT_FACETS = 65536 };  // fewer facets are shifted by the caller alone
+
+#if !defined(__SSE2__)
+static int facet_is_finite(const Facet* facet) {
+    for (int k = 0; k < 3; k++)
+        for (int a = 0; a < 3; a++)
+            if (!isfinite(facet->vertex[k][a]))
+                return 0;
+    return 1;
+}
+#endif
+
+// Nine single-precision sums, one per vertex slot and axis, over the finite
+// facets in array order. Returns how many facets were summed.
+static int32_t sum_finite(const Model* model, float out[3][3]) {
+#if defined(__SSE2__)
+    // The nine sums as lanes: vertex values 0-3, 4-7 and 8. Lanes add
+    // independently, so each is the same float sum as alone; a facet that is
+    // not finite adds +0, which leaves every sum as it is (no sum starting at
+    // +0 becomes -0).
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps(), last = _mm_setzero_ps();
+    int32_t summed = 0;
+    for (int32_t i = 0; i < model->count; i++) {
+        const float* v = &model->facets[i].vertex[0][0];
+        __m128 a = _mm_loadu_ps(v);
+        __m128 b = _mm_loadu_ps(v + 4);
+        __m128 c = _mm_load_ss(v + 8);
+        __m128i inf_or_nan = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(a), exponent), exponent),
+                         _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(b), exponent), exponent)),
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(c), exponent), exponent));
+        int finite = _mm_movemask_epi8(inf_or_nan) == 0;
+        __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-finite));
+        low = _mm_add_ps(low, _mm_and_ps(a, keep));
+        high = _mm_add_ps(high, _mm_and_ps(b, keep));
+        last = _mm_add_ss(last, _mm_and_ps(c, keep));
+        summed += finite;
+    }
+    float sums[9];
+    _mm_storeu_ps(sums, low);
+    _mm_storeu_ps(sums + 4, high);
+    _mm_store_ss(sums + 8, last);
+#else
+    float sums[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};  // local: kept in registers
+    int32_t summed = 0;
+    for (int32_t i = 0; i < model->count; i++) {
+        const Facet* facet = &model->facets[i];
+        if (!facet_is_finite(facet))
+            continue;
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++)
+                sums[3 * k + a] += facet->vertex[k][a];
+        summed++;
+    }
+#endif
+    memcpy(out, sums, sizeof sums);
+    return summed;
+}
+
+struct ShiftJob {
+    Model* model;
+    float centre[3];
+};
+
+// Every vertex of the worker's facets minus the centre. Each facet's result
+// is its own, so the split decides nothing.
+static void shift_facets(void* job_data, int worker, int workers) {
+    ShiftJob* job = (ShiftJob*)job_data;
+    PoolRange range = pool_split(job->model->count, worker, workers);
+    Facet* facets = job->model->facets;
+    const float* centre = job->centre;
+    for (int32_t i = range.begin; i < range.end; i++)
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++)
+                facets[i].vertex[k][a] -= centre[a];
+}
+
+void model_centre(Model* model) {
+    float sums[3][3];
+    int32_t summed = sum_finite(model, sums);
+    if (summed == 0)
+        return;
+    double divisor = (double)(3 * (int64_t)summed);
+    float centre[3];
+    for (int a = 0; a < 3; a++)
+        centre[a] = (float)(((double)sums[0][a] + (double)sums[1][a] + (double)sums[2][a]) / divisor);
+    ShiftJob job = {model, {centre[0], centre[1], centre[2]}};
+    if (model->count < SHIFT_FACETS)
+        shift_facets(&job, 0, 1);
+    else
+        pool_run(shift_facets, &job);
+}

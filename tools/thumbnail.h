@@ -1,0 +1,28 @@
+// Thumbnails of a frame: the drawn area cropped out and scaled down by area
+// averaging, transparent where nothing was drawn.
+#pragma once
+#include <stdint.h>
+
+// Facets' colours have a zero top byte, so a frame filled with this first
+// tells the pixels they wrote from those they did not.
+enum : uint32_t { THUMBNAIL_UNDRAWN = 0xFF000000u };
+
+struct Thumbnail {
+    int32_t width;
+    int32_t height;
+    uint32_t* pixels;  // 0xAARRGGBB, not premultiplied, row-major; heap
+};
+
+// Fills the framebuffer with THUMBNAIL_UNDRAWN.
+void thumbnail_mark_frame();
+
+// Whether any of the count pixels was drawn.
+int thumbnail_any_drawn(const uint32_t* frame, int32_t count);
+
+// The drawn pixels' bounding box of the frame, scaled so that its larger side
+// is at most size (never enlarged): each thumbnail pixel averages the frame
+// area it covers, its alpha the drawn share of that area and its colour that
+// of the drawn part. Nothing drawn gives one transparent pixel. Returns 0
+// when no memory can be had.
+int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size,
+                   Thumbnail* out);
