@@ -3,8 +3,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "raster/raster.h"
 #include "model/model.h"
+#include "raster/raster.h"
 
 enum { DRAW_BLOCK_SIZE = 256 };  // facets tested, then projected, before any is filled
 
