@@ -1,6 +1,8 @@
 // One whole frame without the present: clear, draw, motion with one spin
 // running, depth sort and facing recompute, on a generated torus as large as
-// the screen. The spin keeps the sort busy every frame, as in the window.
+// the screen, on teams of 1, 2, 4 and 8 workers and on all hardware threads
+// (threads:0). The spin keeps the sort busy every frame, as in the window.
+// Times are wall-clock: the workers' time is not the caller's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,8 +11,10 @@
 #include "raster/raster.h"
 #include "viewer/viewer.h"
 
-// The torus and its spin, or an error for the benchmark without memory.
-static int spinning_torus(benchmark::State& bench, Model* model, ViewerState* state) {
+// The team, then the torus and its spin, or an error for the benchmark
+// without memory.
+static int spinning_torus(benchmark::State& bench, int threads, Model* model, ViewerState* state) {
+    bench.counters["workers"] = viewer_workers_start(threads);
     if (!bench_spinning_torus((int32_t)bench.range(0), model, state)) {
         bench.SkipWithError("no memory for the model");
         return 0;
@@ -21,7 +25,7 @@ static int spinning_torus(benchmark::State& bench, Model* model, ViewerState* st
 static void BM_Frame(benchmark::State& bench) {
     Model model;
     ViewerState state;
-    if (!spinning_torus(bench, &model, &state))
+    if (!spinning_torus(bench, (int)bench.range(1), &model, &state))
         return;
     for (auto _ : bench) {
         gfx_clear();
@@ -33,41 +37,50 @@ static void BM_Frame(benchmark::State& bench) {
     bench.counters["facets"] = model.count;
     bench.counters["fps"] = benchmark::Counter((double)bench.iterations(), benchmark::Counter::kIsRate);
     free(model.facets);
+    viewer_workers_stop();
 }
-BENCHMARK(BM_Frame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->ArgNames({"facets", "threads"})
+    ->Args({10000, 1})
+    ->ArgsProduct({{100000, 1000000}, {1, 2, 4, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The steps one at a time, to show where a frame's time goes. Each runs on
-// the model as the spinning frames leave it: the steps before it in the frame
-// run untimed.
-enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING };
+// The steps one at a time, to show where a frame's time goes and how each
+// scales. Each runs on the model as the spinning frames leave it: the steps
+// before it in the frame run untimed. The facing recompute alone is the one
+// that the start runs and the sort falls back on.
+enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING };
 
 static void BM_FrameStep(benchmark::State& bench) {
     Model model;
     ViewerState state;
-    if (!spinning_torus(bench, &model, &state))
+    if (!spinning_torus(bench, (int)bench.range(2), &model, &state))
         return;
     Step step = (Step)bench.range(1);
     for (auto _ : bench) {
         bench.PauseTiming();
         if (step != STEP_MOTION)
             viewer_apply_motion(&model, &state);
-        if (step == STEP_DRAW)
+        if (step == STEP_DRAW || step == STEP_FACING)
             viewer_sort_and_update_facing(&model, &state.max_facing);
+        if (step == STEP_DRAW)
+            gfx_clear();
         bench.ResumeTiming();
         switch (step) {
-        case STEP_DRAW:
-            gfx_clear();
-            viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing);
-            break;
+        case STEP_DRAW: viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing); break;
         case STEP_MOTION: viewer_apply_motion(&model, &state); break;
         case STEP_SORT_AND_FACING: viewer_sort_and_update_facing(&model, &state.max_facing); break;
+        case STEP_FACING: viewer_update_facing(&model, &state.max_facing); break;
         }
     }
     free(model.facets);
+    viewer_workers_stop();
 }
 BENCHMARK(BM_FrameStep)
-    ->ArgNames({"facets", "step"})
-    ->ArgsProduct({{100000, 1000000}, {STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING}})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgNames({"facets", "step", "threads"})
+    ->ArgsProduct({{100000, 1000000}, {STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING}, {1, 2, 4, 8, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,13 +1,16 @@
 #!/bin/sh
-# Frames per second of the live windows at about 100k facets, counted by the
-# drift: each frame moves the model exactly 1 unit, 2 pixels at zoom 1, so the
-# distance between a Left and a Space press is the number of frames between.
+# Frames per second of the live windows at about 100k facets (or
+# STLVIEW_FPS_FACETS), counted by the drift: each frame moves the model exactly
+# 1 unit, 2 pixels at zoom 1, so the distance between a Left and a Space press
+# is the number of frames between. The presses are STLVIEW_FPS_SECONDS apart
+# (0.3 by default; give slow frames a few seconds). STLVIEW_THREADS is passed
+# on to both programs.
 # usage: STLVIEW_BUILD=build/linux [STLVIEW_WINDOWS_BUILD=build/windows] \
 #        STLVIEW_SOURCE=. sh bench/window_fps.sh
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 need_x
 export SDL_RENDER_VSYNC=0
-model sphere 100000 5 "$tmp/sphere.stl"
+model sphere "${STLVIEW_FPS_FACETS:-100000}" 5 "$tmp/sphere.stl"
 
 measure() { # name command...
   name=$1; shift
@@ -17,7 +20,7 @@ measure() { # name command...
   done
   wait_still "$win" "$tmp/a.png" 20
   focus "$win"
-  t0=$(date +%s.%N); xdotool key Left; sleep 0.3; xdotool key space; t1=$(date +%s.%N)
+  t0=$(date +%s.%N); xdotool key Left; sleep "${STLVIEW_FPS_SECONDS:-0.3}"; xdotool key space; t1=$(date +%s.%N)
   wait_still "$win" "$tmp/b.png" 10
   echo "$name: $(centroid "$tmp/a.png") -> $(centroid "$tmp/b.png") in $t0 .. $t1" | awk '
     {split($0, p, /[:>]/); n = split($0, w, " "); dx = w[2] - w[5]; t = w[n] - w[n - 2];

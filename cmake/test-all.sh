@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the three configurations and runs every test: natively, under the
-# sanitizers, and the Windows build under Wine. Window tests share one Xvfb
+# Builds the four configurations and runs every test: natively, under the
+# sanitizers, the threaded frame's tests under ThreadSanitizer, and the
+# Windows build under Wine. Window tests share one Xvfb
 # screen, large enough for the 4 x window.
 set -u
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ jobs=$(nproc)
 sh cmake/format.sh check
 format_status=$?
 
-for preset in linux sanitize windows; do
+for preset in linux sanitize tsan windows; do
   cmake --preset $preset >/dev/null || exit 1
   cmake --build --preset $preset -j "$jobs" || exit 1
 done
@@ -37,7 +38,7 @@ export STLVIEW_WINE_LINGER=
 build/windows/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
 
 status=$format_status
-for preset in linux sanitize windows; do
+for preset in linux sanitize tsan windows; do
   echo "== tests: $preset"
   ctest --preset $preset || status=1
 done

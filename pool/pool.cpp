@@ -1,10 +1,13 @@
 // The worker pool. Each hand-over (a new task, the last worker done, a
 // barrier passed) bumps a generation counter; waiters spin on it briefly,
-// since a frame's steps follow one another within microseconds, and then
-// sleep on a condition variable, so a team larger than the machine's cores
-// is slow but never stuck.
+// since a frame's steps follow one another within microseconds, then yield
+// the core for about a millisecond (a barrier's wait in a draw is often
+// longer than the spin, and waking a sleeper costs hundreds of microseconds
+// on a virtual machine), and then sleep on a condition variable, so a team
+// larger than the machine's cores is slow but never stuck.
 #include <emmintrin.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -14,7 +17,8 @@
 #include "pool/pool.h"
 
 enum {
-    SPIN_LIMIT = 4000,        // pauses before a waiter sleeps: some tens of microseconds
+    SPIN_LIMIT = 4000,        // pauses before a waiter yields: some tens of microseconds
+    YIELD_LIMIT = 1000,       // yields before it sleeps: about a millisecond on an idle core
     SETTING_LIMIT = 1000000,  // larger settings are capped by pool_start anyway
 };
 
@@ -38,12 +42,22 @@ struct PoolState {
 
 static PoolState pool;
 
+// Tasks this thread is in. A pool_run inside a task (a step that calls
+// another step) runs that task on its own thread, as one worker, and its
+// barriers are no-ops: the team is busy with the outer task.
+static thread_local int task_depth;
+
 // Returns once *value differs from seen.
 static void wait_for_change(const std::atomic<uint32_t>* value, uint32_t seen, pthread_cond_t* wake) {
     for (int i = 0; i < SPIN_LIMIT; i++) {
         if (value->load(std::memory_order_acquire) != seen)
             return;
         _mm_pause();
+    }
+    for (int i = 0; i < YIELD_LIMIT; i++) {
+        if (value->load(std::memory_order_acquire) != seen)
+            return;
+        sched_yield();
     }
     pthread_mutex_lock(&pool.lock);
     while (value->load(std::memory_order_acquire) == seen)
@@ -68,7 +82,9 @@ static void* worker_main(void* arg) {
         seen = pool.task_generation.load(std::memory_order_acquire);
         if (pool.stopping)
             return nullptr;
+        task_depth++;
         pool.task(pool.job, worker, pool.workers);
+        task_depth--;
         if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1)
             publish(&pool.done_generation, &pool.done_wake);
     }
@@ -101,13 +117,15 @@ void pool_stop(void) {
 }
 
 int pool_workers(void) {
-    return pool.workers;
+    return task_depth > 0 ? 1 : pool.workers;
 }
 
 void pool_run(PoolTask* task, void* job) {
     int workers = pool.workers;
-    if (workers == 1) {
+    if (workers == 1 || task_depth > 0) {
+        task_depth++;
         task(job, 0, 1);
+        task_depth--;
         return;
     }
     pool.task = task;
@@ -115,13 +133,15 @@ void pool_run(PoolTask* task, void* job) {
     pool.unfinished.store(workers - 1, std::memory_order_relaxed);
     uint32_t done_seen = pool.done_generation.load(std::memory_order_relaxed);
     publish(&pool.task_generation, &pool.task_wake);
+    task_depth++;
     task(job, 0, workers);
+    task_depth--;
     wait_for_change(&pool.done_generation, done_seen, &pool.done_wake);
 }
 
 void pool_barrier(void) {
     int workers = pool.workers;
-    if (workers == 1)
+    if (workers == 1 || task_depth > 1)
         return;
     // Read before arriving: the generation cannot move until this worker has.
     uint32_t seen = pool.barrier_generation.load(std::memory_order_acquire);

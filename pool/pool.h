@@ -23,10 +23,12 @@ int pool_start(int threads);
 // Joins the workers; afterwards one worker, the caller, remains.
 void pool_stop(void);
 
-// Workers running, the caller included.
+// Workers running, the caller included; 1 inside a task, where a pool_run
+// runs on the calling thread alone.
 int pool_workers(void);
 
 // Every worker runs task(job, w, n) once; returns when all have returned.
+// Called inside a task, runs task(job, 0, 1) on the calling thread.
 void pool_run(PoolTask* task, void* job);
 
 // Inside a task: waits until every worker of the team has reached it.

@@ -8,7 +8,8 @@
 //   edge_walker_x_major       which row step the edge takes
 //   edge_walker_step          one row step, plotting pixel by pixel
 //   edge_walker_setup_below   start a walker already moved down k rows, in O(1)
-//   edge_walker_step_spanned  one row step for fills that span the arrival column
+//   edge_walker_step_run      one row step for fills that span the arrival column
+//   edge_walker_step_spanned  the same, storing the run
 //   edge_walker_muldiv        floor((a * b + c) / d) without 128-bit types
 #pragma once
 #include "raster/raster.h"
@@ -126,17 +127,21 @@ inline void edge_walker_setup_below(EdgeWalker* w, int32_t xs, int32_t ys, int32
 
 // One row step with the same change of state as edge_walker_step, for a fill
 // whose span on the arrival row covers the walker's column: the x-major run is
-// stored as one clipped span (nothing visited off the clip, no work on a row
-// outside it), and the y-major arrival pixel is left to the caller's span.
-// Needs dy > 0, as edge_walker_step does.
-inline void edge_walker_step_spanned(EdgeWalker* w, Color color) {
+// handed back as the columns *from to *to on the row being left (nothing
+// visited pixel by pixel), and the y-major arrival pixel is left to the
+// caller's span. Returns whether there is a run. Needs dy > 0, as
+// edge_walker_step does.
+inline bool edge_walker_step_run(EdgeWalker* w, int64_t* from, int64_t* to) {
+    bool run = false;
     if (edge_walker_x_major(w)) {
         if (w->err < 0) {
             // The run is ceil(-err / 2dy) pixels; most are one pixel long.
             int64_t twody = 2 * w->dy;
             int64_t n = w->err >= -twody ? 1 : (twody - 1 - w->err) / twody;
             int64_t last = (int64_t)w->x + w->step * n;
-            gfx_hspan(w->y, (int64_t)w->x + w->step, last, color);
+            *from = (int64_t)w->x + w->step;
+            *to = last;
+            run = true;
             w->x = (int32_t)last;
             w->err += n * twody;
         }
@@ -147,4 +152,14 @@ inline void edge_walker_step_spanned(EdgeWalker* w, Color color) {
         edge_walker_y_major_column(w);
         w->y += 1;
     }
+    return run;
+}
+
+// edge_walker_step_run with the run stored as one clipped span: nothing
+// visited off the clip, no work on a row outside it.
+inline void edge_walker_step_spanned(EdgeWalker* w, Color color) {
+    int32_t row = w->y;
+    int64_t from, to;
+    if (edge_walker_step_run(w, &from, &to))
+        gfx_hspan(row, from, to, color);
 }

@@ -31,6 +31,12 @@ const ClipRect* gfx_clip();                        // the clip rectangle, fixed 
 
 // triangle.cpp: fills by the edge-walker rules; leaves points sorted by y.
 void gfx_fill_triangle(ScreenPoint* points, Color color);
+// The same fill storing only on rows first_row .. last_row (a band of the
+// clip's rows): bands that cover the frame store the whole fill's pixels.
+// Leaves points as they are, so several bands may fill one triangle at once.
+void gfx_fill_triangle_rows(const ScreenPoint* points, Color color, int32_t first_row, int32_t last_row);
+// Builds the fill's table once; call before fills run on several threads.
+void gfx_fill_prepare();
 
 // line.cpp: start pixel drawn, end pixel not; returns the pixels visited.
 int32_t gfx_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Color color);

@@ -12,6 +12,8 @@ void triangle_fill_inside(Color* frame, const ScreenPoint* points, Color color);
 // the pixels triangle_fill_inside stores for each shape. Returns false, and
 // stores nothing, for a triangle the table does not hold.
 bool triangle_fill_small(Color* frame, const ScreenPoint* points, Color color);
+// Builds the table if it is not built yet.
+void triangle_fill_small_prepare();
 
 // Stores row[lo..hi], lo <= hi. Spans of one to three pixels, most of a
 // model's, take three stores that may overlap (the same colour twice is the

@@ -66,6 +66,11 @@ __attribute__((noinline, cold)) static void build_table() {
     table_ready = true;
 }
 
+void triangle_fill_small_prepare() {
+    if (!table_ready)
+        build_table();
+}
+
 bool triangle_fill_small(Color* frame, const ScreenPoint* points, Color color) {
     int32_t left = points[0].x < points[1].x ? points[0].x : points[1].x;
     left = points[2].x < left ? points[2].x : left;

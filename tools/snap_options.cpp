@@ -12,8 +12,9 @@
 #include "tools/image_write.h"
 
 const char* const snap_usage =
-    "usage: stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] MODEL OUT.png|OUT.ppm\n"
-    "       stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] MODEL OUT.png\n"
+    "usage: stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] [--threads N]\n"
+    "               MODEL OUT.png|OUT.ppm\n"
+    "       stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png\n"
     "  --frames N        write the picture presented in frame N (default 1)\n"
     "  --keys F:KEY      press KEY during frame F's present (1 <= F <= N); KEY is x, y, z,\n"
     "                    left, right, up, down, enter, space, kp+, kp- or a virtual-key\n"
@@ -23,7 +24,8 @@ const char* const snap_usage =
     "  --fit             then scale the model to fill 80 % of the window's height or width\n"
     "  --thumbnail SIZE  fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
     "                    says otherwise, draw in depth order, and write the drawn area as a\n"
-    "                    PNG of at most SIZE x SIZE (16..1024), transparent elsewhere\n";
+    "                    PNG of at most SIZE x SIZE (16..1024), transparent elsewhere\n"
+    "  --threads N       work on N threads (default: STLVIEW_THREADS, else all); the same picture\n";
 
 struct KeyName {
     const char* name;
@@ -185,6 +187,12 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
                  THUMBNAIL_MAX);
         return 0;
     }
+    if (strcmp(name, "--threads") == 0) {
+        if (parse_int(value, 1, INT32_MAX, &options->threads))
+            return 1;
+        snprintf(error, (size_t)error_size, "bad thread count \"%s\" (want 1 or more)", value);
+        return 0;
+    }
     if (strcmp(name, "--turn") == 0)
         return parse_turn_list(value, options, error, error_size);
     return parse_key_list(value, options, error, error_size);
@@ -192,7 +200,7 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
 
 static int takes_value(const char* arg) {
     return strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 || strcmp(arg, "--turn") == 0 ||
-           strcmp(arg, "--thumbnail") == 0;
+           strcmp(arg, "--thumbnail") == 0 || strcmp(arg, "--threads") == 0;
 }
 
 // What the options say together, once all are read.

@@ -1,6 +1,6 @@
 // stlsnap's command line:
-//   stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] MODEL OUT.png|OUT.ppm
-//   stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] MODEL OUT.png
+//   stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] [--threads N] MODEL OUT.png|OUT.ppm
+//   stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
 #pragma once
 #include <stdint.h>
 
@@ -17,6 +17,7 @@ struct SnapOptions {
     int has_turn;            // a --turn was given (a thumbnail's view otherwise)
     int fit;                 // scale to the window before the first frame
     int32_t thumbnail_size;  // the thumbnail's largest side, or 0 for a whole frame
+    int32_t threads;         // workers; 0: as STLVIEW_THREADS says, else all hardware threads
     const char* model;       // the STL file
     const char* out;         // the image file
 };

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/null/display_null.h"
 #include "model/model.h"
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
@@ -15,11 +16,15 @@
 #include "tools/thumbnail.h"
 #include "viewer/viewer.h"
 
+static int snap_threads(const SnapOptions* options) {
+    return options->threads > 0 ? options->threads : pool_threads_setting();
+}
+
 // Frame N as presented: nothing draws after the present within a frame.
 static int write_frame(Model* model, const SnapOptions* options) {
     display_null_script(options->keys, options->key_count);
     ViewerState state;
-    viewer_start(model, &state);
+    viewer_start_threads(model, &state, snap_threads(options));
     for (int32_t frame = 0; frame < options->frames; frame++)
         viewer_frame(model, &state);
     return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
@@ -53,11 +58,13 @@ static int snap(const SnapOptions* options) {
     Model model = {nullptr, 0};
     if (!viewer_open_model(options->model, &model))
         return 0;
+    viewer_workers_start(snap_threads(options));
     snap_turn(&model, options->turns, options->turn_count);
     if (options->fit)
         snap_fit(&model);
     int ok = options->thumbnail_size ? write_thumbnail(&model, options) : write_frame(&model, options);
     free(model.facets);
+    viewer_workers_stop();
     if (ok)
         return 0;
     fprintf(stderr, "stlsnap: cannot write %s\n", options->out);

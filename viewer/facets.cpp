@@ -3,7 +3,9 @@
 #include <emmintrin.h>
 #include <math.h>
 
+#include "pool/pool.h"
 #include "raster/raster.h"
+#include "viewer/draw_block.h"
 #include "viewer/facing.h"
 #include "viewer/viewer.h"
 
@@ -80,8 +82,6 @@ static inline int32_t grey_level(float facing, float max_facing) {
     return g > -2147483649.0 && g < 2147483648.0 ? (int32_t)(int64_t)g : INT32_MIN;
 }
 
-enum { DRAW_BLOCK_SIZE = 256 };  // facets tested, then projected, before any is drawn
-
 // Writes the indices of the facets in [begin, end) that pass the back-face
 // and near tests to out, in order, and returns how many. No branch depends on
 // a facet: in depth order the outcome of the back-face test is a coin toss.
@@ -99,58 +99,66 @@ static int32_t visible_facets(const Model* model, int32_t begin, int32_t end, in
     return n;
 }
 
-// One block's triangles, projected and shaded, ready to fill.
-struct DrawBatch {
-    ScreenPoint points[DRAW_BLOCK_SIZE][3];
-    Color colour[DRAW_BLOCK_SIZE];
-};
-
 // Projects and shades the visible facets listed in visible, dropping those
 // with a point that cannot be filled; returns how many are left. Done apart
 // from the fill so that the divisions of many facets overlap.
 static int32_t project_facets(const Model* model, const int32_t* visible, int32_t n, double zoom, float max_facing,
-                              DrawBatch* batch) {
+                              DrawTriangle* out) {
     __m128d zoom2 = _mm_set1_pd(zoom);
     int32_t kept = 0;
     for (int32_t j = 0; j < n; j++) {
         // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.ArraySubscript): visible_facets set visible[0, n)
         const Facet* f = &model->facets[visible[j]];
-        ScreenPoint* points = batch->points[kept];
+        ScreenPoint* points = out[kept].points;
         if (!project_facet_packed(f, zoom2, points) &&
             (!project_vertex(f->vertex[0], zoom, &points[0]) || !project_vertex(f->vertex[1], zoom, &points[1]) ||
              !project_vertex(f->vertex[2], zoom, &points[2])))
             continue;
-        batch->colour[kept++] = grey_colour(grey_level(f->normal[2], max_facing));
+        out[kept++].colour = grey_colour(grey_level(f->normal[2], max_facing));
     }
     return kept;
 }
 
-// Draws every facet that passes the back-face test (when culling: facing >= 0,
-// NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
-// array order, as one flat grey triangle.
-void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
-    double z = (double)zoom;
+// The back-face test (when culling: facing >= 0, NaN fails) and the near
+// test (600 > zoom * zsum strictly, NaN fails), then the projection and shade.
+int32_t draw_project_block(const Model* model, int32_t begin, int32_t end, int cull_enabled, double zoom,
+                           float max_facing, DrawTriangle* out) {
     int32_t visible[DRAW_BLOCK_SIZE];
-    DrawBatch batch;
-    for (int32_t begin = 0; begin < model->count; begin += DRAW_BLOCK_SIZE) {
-        int32_t end = model->count - begin < DRAW_BLOCK_SIZE ? model->count : begin + DRAW_BLOCK_SIZE;
-        int32_t n = visible_facets(model, begin, end, cull_enabled, z, visible);
-        n = project_facets(model, visible, n, z, max_facing, &batch);
-        for (int32_t j = 0; j < n; j++)
-            gfx_fill_triangle(batch.points[j], batch.colour[j]);
+    int32_t n = visible_facets(model, begin, end, cull_enabled, zoom, visible);
+    return project_facets(model, visible, n, zoom, max_facing, out);
+}
+
+// The facing recompute on one worker's part of the array.
+struct FacingJob {
+    Model* model;
+    float part_max[POOL_MAX_WORKERS];  // each part's maximum, from FACING_PART_START
+    int part_empty[POOL_MAX_WORKERS];
+    int parts;  // the team that ran
+};
+
+static void facing_part(void* job_ptr, int worker, int workers) {
+    FacingJob* job = (FacingJob*)job_ptr;
+    Facet* facets = job->model->facets;
+    PoolRange part = pool_split(job->model->count, worker, workers);
+    float max = FACING_PART_START;
+    for (int32_t i = part.begin; i < part.end; i++) {
+        float facing = facet_facing(&facets[i]);
+        facets[i].normal[2] = facing;
+        max = facing_maximum(max, facing, i == 0);
     }
+    job->part_max[worker] = max;
+    job->part_empty[worker] = part.begin == part.end;
+    if (worker == 0)
+        job->parts = workers;
 }
 
 // Facing value of each facet, stored in normal z. The maximum is the first
-// value, then any strictly greater one (NaN never wins).
+// value, then any strictly greater one (NaN never wins), whatever the split.
 void viewer_update_facing(Model* model, float* max_facing) {
     if (model->count <= 0)
         return;
-    float max = 0.0f;
-    for (int32_t i = 0; i < model->count; i++) {
-        float facing = facet_facing(&model->facets[i]);
-        model->facets[i].normal[2] = facing;
-        max = facing_maximum(max, facing, i == 0);
-    }
-    *max_facing = max;
+    FacingJob job;
+    job.model = model;
+    pool_run(facing_part, &job);
+    *max_facing = facing_maximum_of_parts(job.part_max, job.part_empty, job.parts);
 }

@@ -1,6 +1,8 @@
 // A facet's facing value, shared by the recompute and the depth sort, which
 // makes the values as it moves the records.
 #pragma once
+#include <math.h>
+
 #include "model/model.h"
 
 // The z of (v1 - v0) x (v2 - v0), edges rounded to float, the product
@@ -20,4 +22,25 @@ inline float facet_facing(const Facet* f) {
 // any strictly greater one (NaN never wins).
 inline float facing_maximum(float max, float facing, bool first) {
     return first || facing > max ? facing : max;
+}
+
+// Where the running maximum of a part of the array starts, the first record
+// making its own start: below every value but NaN, which never passes it, so
+// that a later part's result is the greatest value it adds after any earlier
+// maximum, first of equals.
+static const float FACING_PART_START = -INFINITY;
+
+// The maximum of the whole array from its parts' maxima, in array order,
+// skipping empty parts: the same bits as one pass over the array, since each
+// part adds only a value strictly greater than those before it.
+inline float facing_maximum_of_parts(const float* part_max, const int* part_empty, int parts) {
+    float max = 0.0f;
+    bool first = true;
+    for (int p = 0; p < parts; p++) {
+        if (part_empty[p])
+            continue;
+        max = facing_maximum(max, part_max[p], first);
+        first = false;
+    }
+    return max;
 }

@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "display/display.h"
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "viewer/viewer.h"
 
@@ -24,10 +25,10 @@ void viewer_state_init(ViewerState* state) {
 }
 
 // Both new values come from the old pair; products in double, stored as float.
-static void spin_pass(Model* model, int a, int b, double c, double s) {
-    for (int32_t i = 0; i < model->count; i++) {
+static void spin_pass(Facet* facets, PoolRange part, int a, int b, double c, double s) {
+    for (int32_t i = part.begin; i < part.end; i++) {
         for (int k = 0; k < 3; k++) {
-            float* v = model->facets[i].vertex[k];
+            float* v = facets[i].vertex[k];
             double va = v[a];
             double vb = v[b];
             v[a] = (float)(va * c - vb * s);
@@ -37,30 +38,49 @@ static void spin_pass(Model* model, int a, int b, double c, double s) {
 }
 
 // A drift adds in single precision.
-static void move_pass(Model* model, int axis, float delta) {
-    for (int32_t i = 0; i < model->count; i++)
+static void move_pass(Facet* facets, PoolRange part, int axis, float delta) {
+    for (int32_t i = part.begin; i < part.end; i++)
         for (int k = 0; k < 3; k++)
-            model->facets[i].vertex[k][axis] += delta;
+            facets[i].vertex[k][axis] += delta;
 }
 
 enum { X = 0, Y = 1, Z = 2 };
 
-// Each active spin and drift is its own pass over the facets, in this order.
-void viewer_apply_motion(Model* model, const ViewerState* state) {
+struct MotionJob {
+    Model* model;
+    const ViewerState* state;
+};
+
+// Each active spin and drift is its own pass over the worker's part of the
+// array, in this order. Each facet moves on its own, so the split changes
+// nothing.
+static void motion_part(void* job_ptr, int worker, int workers) {
+    const MotionJob* job = (const MotionJob*)job_ptr;
+    const ViewerState* state = job->state;
+    Facet* facets = job->model->facets;
+    PoolRange part = pool_split(job->model->count, worker, workers);
     if (state->spin_x)  // +y towards +z
-        spin_pass(model, Y, Z, state->spin_cos, state->spin_sin);
+        spin_pass(facets, part, Y, Z, state->spin_cos, state->spin_sin);
     if (state->spin_y)  // +z towards +x
-        spin_pass(model, Z, X, state->spin_cos, state->spin_sin);
+        spin_pass(facets, part, Z, X, state->spin_cos, state->spin_sin);
     if (state->spin_z)  // +x towards +y: y' = y cos - x sin, x' = x cos + y sin of -a
-        spin_pass(model, Y, X, state->spin_cos_neg, state->spin_sin_neg);
+        spin_pass(facets, part, Y, X, state->spin_cos_neg, state->spin_sin_neg);
     if (state->move_y_minus)
-        move_pass(model, Y, -state->move_step);
+        move_pass(facets, part, Y, -state->move_step);
     if (state->move_y_plus)
-        move_pass(model, Y, state->move_step);
+        move_pass(facets, part, Y, state->move_step);
     if (state->move_x_minus)
-        move_pass(model, X, -state->move_step);
+        move_pass(facets, part, X, -state->move_step);
     if (state->move_x_plus)
-        move_pass(model, X, state->move_step);
+        move_pass(facets, part, X, state->move_step);
+}
+
+void viewer_apply_motion(Model* model, const ViewerState* state) {
+    if (!(state->spin_x | state->spin_y | state->spin_z | state->move_y_minus | state->move_y_plus |
+          state->move_x_minus | state->move_x_plus))
+        return;  // the workers are not woken for nothing
+    MotionJob job = {model, state};
+    pool_run(motion_part, &job);
 }
 
 // Key codes as the window latches them: virtual-key codes.
@@ -114,12 +134,18 @@ void viewer_frame(Model* model, ViewerState* state) {
     viewer_sort_and_update_facing(model, &state->max_facing);  // the sort, then the facing recompute
 }
 
-// Opens the display and sets up the state for the first frame.
-void viewer_start(Model* model, ViewerState* state) {
+// Starts the workers, opens the display and sets up the state for the first
+// frame.
+void viewer_start_threads(Model* model, ViewerState* state, int threads) {
+    viewer_workers_start(threads);
     gfx_open();
     viewer_state_init(state);
     // The first frame is shaded like every later one, not by the file's normals.
     viewer_update_facing(model, &state->max_facing);
+}
+
+void viewer_start(Model* model, ViewerState* state) {
+    viewer_start_threads(model, state, pool_threads_setting());
 }
 
 // Opens the window and runs frames until the window ends the process.

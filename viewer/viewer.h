@@ -23,8 +23,14 @@ struct ViewerState {
     float max_facing;         // largest facing value of the last recompute
 };
 
-// facets.cpp: one frame's facets.
+// draw.cpp: one frame's facets, on the frame's workers.
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing);
+// The draw's scratch for a team of workers, fixed by its size; 0 when it
+// cannot be had. The draw runs on one worker while the pool's team is not
+// the one reserved for.
+int viewer_draw_reserve(int workers);
+
+// facets.cpp: the facing values and their maximum, on the frame's workers.
 void viewer_update_facing(Model* model, float* max_facing);
 
 // facet_sort.cpp: far-to-near order by the sum of vertex z.
@@ -41,9 +47,17 @@ void viewer_sort_and_update_facing(Model* model, float* max_facing);
 void viewer_state_init(ViewerState* state);
 void viewer_apply_motion(Model* model, const ViewerState* state);
 void viewer_handle_key(ViewerState* state, int code);
-void viewer_start(Model* model, ViewerState* state);  // gfx_open, state, first facing recompute
+void viewer_start(Model* model, ViewerState* state);  // STLVIEW_THREADS workers, gfx_open, state, first facing
+void viewer_start_threads(Model* model, ViewerState* state, int threads);  // the same with threads (<= 0: all)
 void viewer_frame(Model* model, ViewerState* state);  // one whole frame, present included
 void viewer_run(Model* model);                        // never returns
+
+// workers.cpp: the team of threads that every step of the frame runs on.
+// Starts threads workers (<= 0: all hardware threads) with their scratch, or
+// silently one when either cannot be had; returns how many run. The steps'
+// results are the same bits for every team.
+int viewer_workers_start(int threads);
+void viewer_workers_stop();  // back to one worker, threads joined, scratch freed
 
 // reserve.cpp: every buffer the frame loop needs for a model of count
 // facets, had before any window opens. Returns 0 when they cannot be.

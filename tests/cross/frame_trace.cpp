@@ -6,6 +6,9 @@
 // vertices, and the sort's order of equal keys, are compared as well. One
 // case goes through a text STL file in the current directory and the loader,
 // so both builds' text reading is compared too.
+// usage: frame_trace [THREADS]: the frames on that many workers (default 1);
+// every count must print the same trace. The first line names the workers
+// that ran.
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -19,8 +22,17 @@
 #include "viewer/viewer.h"
 
 enum {
-    KEY_ENTER = 13, KEY_SPACE = 32, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40,
-    KEY_X = 88, KEY_Y = 89, KEY_Z = 90, KEY_PLUS = 107, KEY_MINUS = 109,
+    KEY_ENTER = 13,
+    KEY_SPACE = 32,
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_X = 88,
+    KEY_Y = 89,
+    KEY_Z = 90,
+    KEY_PLUS = 107,
+    KEY_MINUS = 109,
 };
 
 struct TraceCase {
@@ -36,13 +48,13 @@ struct TraceCase {
 };
 
 static const NullKey LETTER_KEYS[] = {
-    {1, KEY_X}, {2, KEY_Y}, {3, KEY_Z}, {40, KEY_ENTER}, {60, KEY_PLUS}, {70, KEY_LEFT},
-    {71, KEY_UP}, {100, KEY_SPACE}, {110, KEY_MINUS}, {111, KEY_MINUS}, {112, KEY_MINUS},
-    {150, KEY_ENTER}, {151, KEY_RIGHT}, {152, KEY_DOWN}, {180, KEY_Z},
+    {1, KEY_X},       {2, KEY_Y},       {3, KEY_Z},       {40, KEY_ENTER},  {60, KEY_PLUS},
+    {70, KEY_LEFT},   {71, KEY_UP},     {100, KEY_SPACE}, {110, KEY_MINUS}, {111, KEY_MINUS},
+    {112, KEY_MINUS}, {150, KEY_ENTER}, {151, KEY_RIGHT}, {152, KEY_DOWN},  {180, KEY_Z},
 };
 static const NullKey TORUS_KEYS[] = {{1, KEY_X}, {60, KEY_Y}, {90, KEY_ENTER}, {120, KEY_PLUS}};
 static const NullKey WILD_KEYS[] = {
-    {1, KEY_Y}, {30, KEY_ENTER}, {50, KEY_PLUS}, {51, KEY_PLUS}, {80, KEY_MINUS},
+    {1, KEY_Y},      {30, KEY_ENTER}, {50, KEY_PLUS},  {51, KEY_PLUS}, {80, KEY_MINUS},
     {81, KEY_MINUS}, {82, KEY_MINUS}, {83, KEY_MINUS}, {100, KEY_X},
 };
 static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40, KEY_MINUS}};
@@ -109,13 +121,13 @@ static int make_model(const TraceCase* c, Model* model) {
     return 1;
 }
 
-static int run_case(const TraceCase* c) {
+static int run_case(const TraceCase* c, int threads) {
     Model model;
     if (!make_model(c, &model))
         return 0;
     display_null_script(c->keys, c->key_count);
     ViewerState state;
-    viewer_start(&model, &state);
+    viewer_start_threads(&model, &state, threads);
     for (int32_t frame = 1; frame <= c->frames; frame++) {
         viewer_frame(&model, &state);
         uint64_t picture = fnv(FNV_START, display_null_frame(), sizeof(Color) * FRAME_WIDTH * FRAME_HEIGHT);
@@ -129,9 +141,15 @@ static int run_case(const TraceCase* c) {
     return 1;
 }
 
-int main() {
+int main(int argc, char** argv) {
+    int threads = argc > 1 ? atoi(argv[1]) : 1;
+    if (argc > 2 || threads < 1) {
+        fprintf(stderr, "usage: frame_trace [THREADS]\n");
+        return 2;
+    }
+    printf("workers %d\n", viewer_workers_start(threads));
     for (const TraceCase& c : CASES) {
-        if (!run_case(&c)) {
+        if (!run_case(&c, threads)) {
             fprintf(stderr, "frame_trace: cannot make the model of %s\n", c.name);
             return 1;
         }

@@ -4,7 +4,9 @@
 # under a key script (spins, drifts, culling, zoom to negative values; NaN,
 # infinite, huge and near-eye vertices): hashes of the picture, of the facets
 # and of max_facing. One model comes from a text STL file that each build
-# writes and loads in its working directory. Needs no X screen.
+# writes and loads in its working directory. Both builds on teams of 1, 2, 3,
+# 5, 8 and 16 workers must print the one-worker native trace. Needs no X
+# screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
 native=$build/tests/frame_trace
@@ -14,22 +16,32 @@ need "$native" "$run"
 [ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
 
 cd "$tmp" || exit 1
-"$native" >"$tmp/native.txt"
+"$native" 1 >"$tmp/native.txt"
 check "the native trace runs" test $? = 0
-"$run" "$exe" </dev/null 2>/dev/null | tr -d '\r' >"$tmp/windows.txt"
-check "the Windows trace runs" test -s "$tmp/windows.txt"
 
-frames=$(wc -l <"$tmp/native.txt")
+frames=$(grep -vc '^workers ' "$tmp/native.txt")
 check "every case's every frame is traced (700 lines, got $frames)" test "$frames" = 700
 pictures=$(cut -d' ' -f3 "$tmp/native.txt" | sort -u | wc -l)
 check "the pictures move ($pictures distinct frames)" test "$pictures" -gt 300
-for name in letter torus sphere-wild cube-huge cube-small letter-text; do
-  grep "^$name " "$tmp/native.txt" >"$tmp/n.$name"
-  grep "^$name " "$tmp/windows.txt" >"$tmp/w.$name"
-  if cmp -s "$tmp/n.$name" "$tmp/w.$name"; then
-    ok "$name: the same $(wc -l <"$tmp/n.$name") frames in both builds"
-  else
-    fail "$name: first difference: $(diff "$tmp/n.$name" "$tmp/w.$name" | sed -n 2p)"
-  fi
+
+# One build's trace on a team against the native one-worker trace, case by case.
+compare() { # label file
+  for name in letter torus sphere-wild cube-huge cube-small letter-text; do
+    grep "^$name " "$tmp/native.txt" >"$tmp/n.$name"
+    grep "^$name " "$2" >"$tmp/o.$name"
+    if cmp -s "$tmp/n.$name" "$tmp/o.$name"; then
+      ok "$1, $name: the same $(wc -l <"$tmp/n.$name") frames"
+    else
+      fail "$1, $name: first difference: $(diff "$tmp/n.$name" "$tmp/o.$name" | sed -n 2p)"
+    fi
+  done
+}
+
+for threads in 1 2 3 5 8 16; do
+  [ "$threads" = 1 ] || { "$native" $threads >"$tmp/native.$threads.txt"; compare "native, $threads workers" "$tmp/native.$threads.txt"; }
+  [ "$threads" = 1 ] || check "native: $threads workers ran" test "$(head -n 1 "$tmp/native.$threads.txt")" = "workers $threads"
+  "$run" "$exe" $threads </dev/null 2>/dev/null | tr -d '\r' >"$tmp/windows.$threads.txt"
+  check "the Windows trace on $threads workers runs them" test "$(head -n 1 "$tmp/windows.$threads.txt")" = "workers $threads"
+  compare "Windows, $threads workers" "$tmp/windows.$threads.txt"
 done
 exit $status

@@ -54,6 +54,9 @@ refuses "--thumbnail with --frames" --thumbnail 64 --frames 2 "$L" "$O"
 refuses "--thumbnail with --keys" --thumbnail 64 --keys 1:x "$L" "$O"
 refuses "--thumbnail to a PPM" --thumbnail 64 "$L" "$tmp/o.ppm"
 refuses "--fit with a value" --fit=1 "$L" "$O"
+refuses "--threads 0" --threads 0 "$L" "$O"
+refuses "--threads with a unit" --threads 2x "$L" "$O"
+refuses "--threads without a value" "$L" "$O" --threads
 
 echo "== bad models: the entry's messages, as stlview prints them, exit code 0"
 { head -c 80 /dev/zero; printf '\377\377\377\377'; } >"$tmp/negative.stl"
@@ -127,6 +130,11 @@ snap --frames 4 --keys 1:x "$T" "$tmp/last.png"
 check "of two keys in one present only the last counts" test "$(differ "$tmp/two.png" "$tmp/last.png")" = 0
 snap --frames 4 --keys 1:65,2:70,3:187 "$T" "$tmp/other.png"
 check "keys outside the table change nothing" test "$(differ "$tmp/other.png" "$tmp/f2.png")" = 0
+snap --frames 9 --keys 1:y,4:x,6:enter --threads 1 "$T" "$tmp/one.png"
+snap --frames 9 --keys 1:y,4:x,6:enter --threads 7 "$T" "$tmp/seven.png"
+STLVIEW_THREADS=3 "$stlsnap" --frames 9 --keys 1:y,4:x,6:enter "$T" "$tmp/three.png"
+check "7 threads make the one thread's frame" test "$(differ "$tmp/one.png" "$tmp/seven.png")" = 0
+check "... and so do STLVIEW_THREADS=3" test "$(differ "$tmp/one.png" "$tmp/three.png")" = 0
 snap -- "$T" "$tmp/-dash.png"
 check "-- ends the options" test -s "$tmp/-dash.png"
 

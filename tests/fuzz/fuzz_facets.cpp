@@ -1,23 +1,43 @@
 // Any facet bytes through one frame's facet work: the draw (all float values,
-// cull and zoom from the input) must stay defined, and the depth sort, on as
-// many workers as the input says, must leave the records exactly as the
-// literal exchange procedure does.
+// cull and zoom from the input) must stay defined, and the depth sort must
+// leave the records exactly as the literal exchange procedure does. On a team
+// of workers, its size from the input, the draw must store the one worker's
+// pixels, and the facing maximum must be the one pass's, bit for bit.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "pool/pool.h"
 #include "raster/raster.h"
 #include "support/sort_oracle.h"
 #include "viewer/viewer.h"
 
 enum { MAX_FACETS = 256 };
 
+struct FrameResult {
+    Facet facets[MAX_FACETS];
+    Color pixels[FRAME_WIDTH * FRAME_HEIGHT];
+    float max_facing;
+};
+
+// Draw, recompute, draw again and sort.
+static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoom, float max_facing,
+                       FrameResult* out) {
+    memcpy(out->facets, data, (size_t)count * sizeof(Facet));
+    Model model{out->facets, count};
+    gfx_clear();
+    viewer_draw_facets(&model, cull, zoom, max_facing);
+    viewer_update_facing(&model, &max_facing);
+    viewer_draw_facets(&model, cull, zoom, max_facing);
+    memcpy(out->pixels, gfx_pixels(), sizeof out->pixels);
+    out->max_facing = max_facing;
+    viewer_sort_facets(&model);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9)
         return 0;
     int cull = data[0] & 1;
-    int threads = 1 + (data[0] >> 1 & 7);
+    int team = 1 + ((data[0] >> 1) & 7);
     int32_t zoom;
     float max_facing;
     memcpy(&zoom, data + 1, 4);
@@ -27,22 +47,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t count = (int32_t)(size / sizeof(Facet));
     if (count > MAX_FACETS)
         count = MAX_FACETS;
-    static Facet facets[MAX_FACETS];
+    static FrameResult one, many;
     static Facet literal[MAX_FACETS];
-    memcpy(facets, data, (size_t)count * sizeof(Facet));
-    Model model{facets, count};
+    static int started;  // the team is restarted only when its size changes: threads cost
+    if (started != team)
+        started = viewer_workers_start(team) == team ? team : 0;
 
-    gfx_clear();
-    viewer_draw_facets(&model, cull, zoom, max_facing);
-    viewer_update_facing(&model, &max_facing);
-    viewer_draw_facets(&model, cull, zoom, max_facing);
+    viewer_draw_reserve(1);  // the draw on one worker, the rest on the team
+    facet_work(data, count, cull, zoom, max_facing, &one);
+    viewer_draw_reserve(team);
+    facet_work(data, count, cull, zoom, max_facing, &many);
+    if (memcmp(one.pixels, many.pixels, sizeof one.pixels) != 0)
+        abort();
 
-    memcpy(literal, facets, (size_t)count * sizeof(Facet));
+    memcpy(literal, data, (size_t)count * sizeof(Facet));
+    float literal_max = 0.0f;  // the rule, one value after another
+    for (int32_t i = 0; i < count; i++) {
+        Model single{&literal[i], 1};
+        float value = 0.0f;
+        viewer_update_facing(&single, &value);
+        literal_max = i == 0 || value > literal_max ? value : literal_max;
+    }
+    if (count > 0 && memcmp(&literal_max, &many.max_facing, sizeof(float)) != 0)
+        abort();
     oracle_sort_facets(literal, count);
-    if (pool_workers() != threads)
-        pool_start(threads);
-    viewer_sort_facets(&model);
-    if (memcmp(literal, facets, (size_t)count * sizeof(Facet)) != 0)
+    if (memcmp(literal, many.facets, (size_t)count * sizeof(Facet)) != 0 ||
+        memcmp(one.facets, many.facets, (size_t)count * sizeof(Facet)) != 0)
         abort();
     return 0;
 }

@@ -2,7 +2,7 @@
 // truncation toward zero, the grey level and its packing, skipped points that
 // do not fit in 32 bits, and the facing value with its maximum. A drawn facet
 // is checked against the triangle fill called with the points and colour the
-// rules give.
+// rules give. Teams of workers must give the one worker's pixels and values.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <string.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "raster/raster.h"
+#include "tools/stl_gen.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -276,6 +277,88 @@ TEST(FacetDraw, MatchesTheLiteralDrawOnRandomModels) {
     }
 }
 
+// Teams of odd and even sizes, larger than some models' blocks and than the
+// machine's cores.
+const int kTeams[] = {2, 3, 5, 8, 16};
+
+// Random facets spread like the literal draw test's, in one model.
+std::vector<Facet> scattered_model(std::mt19937* rng, int count, float scale) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<Facet> facets(count);
+    for (Facet& f : facets) {
+        float cx = scale * unit(*rng), cy = scale * unit(*rng), cz = scale * unit(*rng);
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++)
+                f.vertex[k][a] = (a == 0 ? cx : a == 1 ? cy : cz) + scale / 10 * unit(*rng);
+        f.normal[0] = f.normal[1] = 0.0f;
+        f.normal[2] = 4.0f * unit(*rng);
+    }
+    return facets;
+}
+
+// Large triangles, each across most of the frame's rows: more crossings of
+// bands than a block can copy out, so every band reads the whole block.
+std::vector<Facet> overlapping_model(std::mt19937* rng, int count) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<Facet> facets(count);
+    for (Facet& f : facets) {
+        f = facet({140 * unit(*rng), 110, 0}, {140 * unit(*rng), -110, 0}, {150 * unit(*rng), 150 * unit(*rng), 0},
+                  3.0f * unit(*rng));
+    }
+    return facets;
+}
+
+struct TeamModel {
+    const char* what;
+    std::vector<Facet> facets;
+    int cull;
+    int32_t zoom;
+};
+
+// Each model drawn twice by each team, since the bands are cut again after a
+// draw, and compared with the one worker's picture pixel for pixel.
+TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
+    std::mt19937 rng(77);
+    Model torus;
+    ASSERT_TRUE(stlgen_model(STL_TORUS, 60000, &torus));
+    std::vector<Facet> ring(torus.facets, torus.facets + torus.count);
+    free(torus.facets);
+    for (Facet& f : ring) {
+        for (auto& v : f.vertex) {
+            float y = v[1], z = v[2];  // tilted, so that the depth order follows the rows
+            v[0] *= 100.0f;
+            v[1] = 100.0f * (0.8f * y - 0.6f * z);
+            v[2] = 100.0f * (0.6f * y + 0.8f * z);
+        }
+    }
+    Model sorted{ring.data(), (int32_t)ring.size()};
+    float ring_max = 0.0f;
+    viewer_update_facing(&sorted, &ring_max);
+    viewer_sort_facets(&sorted);
+    TeamModel models[] = {
+        {"tilted torus in depth order", ring, 1, 1},
+        {"tilted torus, no culling, zoom 2", ring, 0, 2},
+        {"scattered, small", scattered_model(&rng, 700, 150.0f), 0, 1},
+        {"scattered, huge and mirrored", scattered_model(&rng, 3000, 2000.0f), 1, -1},
+        {"overlapping triangles", overlapping_model(&rng, 2000), 0, 1},
+        {"one facet", overlapping_model(&rng, 1), 0, 1},
+    };
+    for (const TeamModel& m : models) {
+        viewer_workers_start(1);
+        std::vector<Color> want = draw(m.facets, m.cull, m.zoom, 3.0f);
+        ASSERT_GT(lit(want), 1000) << m.what;
+        for (int team : kTeams) {
+            ASSERT_EQ(viewer_workers_start(team), team);
+            for (int pass = 0; pass < 2; pass++) {
+                std::vector<Color> got = draw(m.facets, m.cull, m.zoom, 3.0f);
+                ASSERT_TRUE(got == want) << m.what << ", " << team << " workers, draw " << pass + 1 << ": " << lit(got)
+                                         << " pixels lit, want " << lit(want);
+            }
+        }
+    }
+    viewer_workers_stop();
+}
+
 struct FacingCase {
     const char* what;
     Facet facet;
@@ -341,6 +424,64 @@ TEST(FacetFacing, MaximumIsFirstThenStrictlyGreater) {
     float kept = 42.0f;
     viewer_update_facing(&empty, &kept);
     EXPECT_EQ(42.0f, kept);
+}
+
+uint32_t float_bits(float v) {
+    uint32_t b;
+    memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The maximum's rule as stated, one value after another.
+float literal_maximum(const std::vector<float>& values) {
+    float max = 0.0f;
+    for (size_t i = 0; i < values.size(); i++)
+        if (i == 0 || values[i] > max)
+            max = values[i];
+    return max;
+}
+
+// Split among teams of 1 to 17 workers, often more than the facets, the
+// maximum keeps its bits: a NaN first value stays, a NaN at the start of a
+// later part never wins, -0 and 0 keep the first of them.
+TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
+    std::vector<std::vector<float>> cases = {
+        {NaN, 1, 2}, {1, NaN, 3}, {1, 2, NaN, NaN, 2, 7, 7, -0.0f}, {-0.0f, 0.0f, 0.0f}, {0.0f, -0.0f, -0.0f},
+        {NaN}, {5}, {-INF, -INF, NaN, -INF}, {NaN, NaN, -INF}, {-3, NaN, -0.0f, NaN, 0.0f}, {INF, NaN, INF},
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -0.0f},
+    };
+    std::mt19937 rng(5);
+    const float odd[] = {NaN, INF, -INF, 0.0f, -0.0f, 1.0f, -1.0f};
+    for (int n = 0; n < 40; n++) {
+        std::vector<float> values(1 + rng() % 60);
+        for (float& v : values)
+            v = odd[rng() % 7];
+        cases.push_back(values);
+    }
+    std::vector<std::vector<Facet>> want(cases.size());
+    std::vector<uint32_t> want_max(cases.size());
+    for (int team = 1; team <= 17; team++) {
+        viewer_workers_start(team);
+        for (size_t c = 0; c < cases.size(); c++) {
+            std::vector<Facet> facets;
+            for (float v : cases[c])
+                facets.push_back(with_facing(v));
+            Model model{facets.data(), (int32_t)facets.size()};
+            float max = 42.0f;
+            viewer_update_facing(&model, &max);
+            if (team == 1) {  // the values as computed, NaN payloads and all
+                std::vector<float> values;
+                for (const Facet& f : facets)
+                    values.push_back(f.normal[2]);
+                want[c] = facets;
+                want_max[c] = float_bits(literal_maximum(values));
+            }
+            ASSERT_EQ(float_bits(max), want_max[c]) << "case " << c << ", " << team << " workers";
+            ASSERT_EQ(memcmp(facets.data(), want[c].data(), facets.size() * sizeof(Facet)), 0)
+                << "case " << c << ", " << team << " workers";
+        }
+    }
+    viewer_workers_stop();
 }
 
 TEST(FacetFacing, NonFiniteVerticesGiveNonFiniteValuesQuietly) {

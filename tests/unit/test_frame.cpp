@@ -300,6 +300,32 @@ TEST(ViewerMotion, MatchesTheLiteralPassesForEveryFlagCombination) {
 
 // Hand-checked directions: x turns +y to +z, y turns +z to +x, z turns +x to
 // +y; the normal (facing value included) is left alone.
+// Teams of workers split the array; each facet moves as with one worker.
+// Counts below, at and above the team's size.
+TEST(ViewerMotion, EveryTeamMovesEachFacetAsTheLiteralPasses) {
+    std::mt19937 rng(99);
+    const int teams[] = {2, 3, 5, 8, 16};
+    const int counts[] = {1, 3, 16, 17, 1000};
+    for (int team : teams) {
+        ASSERT_EQ(viewer_workers_start(team), team);
+        for (int count : counts) {
+            ViewerState state = initial_state();
+            state.spin_x = state.spin_z = 1;
+            state.move_y_plus = state.move_x_minus = 1;
+            state.move_step = 0.3f;
+            std::vector<Facet> got = random_facets(&rng, count);
+            std::vector<Facet> want = got;
+            Model model = {got.data(), (int32_t)got.size()};
+            for (int frame = 0; frame < 3; frame++) {
+                viewer_apply_motion(&model, &state);
+                literal_motion(&want, state);
+            }
+            ASSERT_EQ(first_difference(got, want), "") << team << " workers, " << count << " facets";
+        }
+    }
+    viewer_workers_stop();
+}
+
 TEST(ViewerMotion, SpinsTurnTheRightWayAndLeaveTheNormal) {
     struct Case {
         int axis;
@@ -451,6 +477,9 @@ void run_until_escape() {
 
 // Escape never reaches the loop: the display ends the process with 0.
 TEST(ViewerFrameDeathTest, EscapeEndsTheRunInsideThePresentWithExitCodeZero) {
+    // The child runs afresh from main: a fork would copy a process whose
+    // worker threads are running.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run_until_escape(), ::testing::ExitedWithCode(0), "");
 }
 

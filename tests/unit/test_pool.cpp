@@ -123,3 +123,34 @@ TEST(PoolSetting, OnlyAPositiveIntegerSetsTheCount) {
         EXPECT_EQ(pool_threads_setting(), c.expected) << c.assignment;
     }
 }
+
+// A step that calls another step inside its task: the inner pool_run runs on
+// the calling worker alone, with no barrier to wait at, and sees one worker.
+struct NestedJob {
+    std::atomic<int> inner_runs{0};
+    std::atomic<int> inner_alone{0};
+};
+
+static void inner_task(void* job, int worker, int workers) {
+    NestedJob* nested = (NestedJob*)job;
+    pool_barrier();
+    nested->inner_runs++;
+    nested->inner_alone += worker == 0 && workers == 1 && pool_workers() == 1;
+}
+
+static void outer_task(void* job, int, int) {
+    pool_run(inner_task, job);
+    pool_barrier();
+}
+
+TEST(PoolRun, ATaskInsideATaskRunsOnItsCallerAlone) {
+    for (int team : {1, 3, 8}) {
+        int workers = pool_start(team);
+        NestedJob job;
+        pool_run(outer_task, &job);
+        EXPECT_EQ(job.inner_runs.load(), workers);
+        EXPECT_EQ(job.inner_alone.load(), workers);
+        EXPECT_EQ(pool_workers(), workers);
+    }
+    pool_stop();
+}

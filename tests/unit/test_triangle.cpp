@@ -574,6 +574,116 @@ TEST(TriangleOracle32, EveryShapeUpToNineByNine) {
 }
 
 // ---------------------------------------------------------------------------
+// Bands of rows. Filled band by band, each band in a colour of its own, a
+// triangle must leave the whole fill's pixels, each in the colour of its row's
+// band: a band that stores off its rows leaves a pixel the whole fill has not,
+// or the wrong colour on a pixel that it has. Filled in both orders, so that
+// no stray store is hidden under a later band's right one.
+
+// Random cuts of the frame's rows into bands: sometimes one row each at the
+// borders, sometimes one band, usually a few to a few dozen.
+std::vector<int32_t> random_bands(std::mt19937_64& rng) {
+    std::vector<int32_t> first = {0};
+    int32_t bands = (int32_t)(rng() % 5 == 0 ? rng() % 3 + 1 : rng() % 40 + 2);
+    for (int32_t b = 1; b < bands; b++)
+        first.push_back((int32_t)(rng() % FRAME_HEIGHT));
+    if (rng() % 4 == 0)  // one-row bands at the top and bottom
+        first.insert(first.end(), {1, 2, FRAME_HEIGHT - 2, FRAME_HEIGHT - 1});
+    std::sort(first.begin(), first.end());
+    first.erase(std::unique(first.begin(), first.end()), first.end());
+    first.push_back(FRAME_HEIGHT);
+    return first;
+}
+
+::testing::AssertionResult bands_make_the_whole_fill(const Tri& t, const std::vector<int32_t>& first) {
+    static PixelCapture whole, banded, want;
+    Tri sorted = t;
+    gfx_clear();
+    gfx_fill_triangle(sorted.p, kInk);
+    capture_framebuffer_into(&whole);
+    want = whole;
+    int32_t bands = (int32_t)first.size() - 1;
+    for (int32_t b = 0; b < bands; b++)
+        for (int32_t y = first[b]; y < first[b + 1]; y++)
+            for (int32_t x = 0; x < FRAME_WIDTH; x++)
+                if (want.pixels[(size_t)y * FRAME_WIDTH + x])
+                    want.pixels[(size_t)y * FRAME_WIDTH + x] = kInk ^ (Color)b;
+    for (int backwards = 0; backwards < 2; backwards++) {
+        gfx_clear();
+        for (int32_t i = 0; i < bands; i++) {
+            int32_t b = backwards ? bands - 1 - i : i;
+            Tri kept = t;
+            gfx_fill_triangle_rows(kept.p, kInk ^ (Color)b, first[b], first[b + 1] - 1);
+            if (!same_points(kept.p, t.p))
+                return ::testing::AssertionFailure() << "triangle " << points_text(t.p) << " moved its points";
+        }
+        capture_framebuffer_into(&banded);
+        std::string diff = capture_diff(banded, want);
+        if (!diff.empty()) {
+            std::string cuts;
+            for (int32_t f : first)
+                cuts += " " + std::to_string(f);
+            return ::testing::AssertionFailure() << "triangle " << points_text(t.p) << ", bands from rows" << cuts
+                                                 << (backwards ? ", last band first: " : ": ") << diff;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TriangleBands, BandsFilledApartMakeTheWholeFill) {
+    std::mt19937_64 rng(450);
+    const int counts[kKinds] = {1500, 800, 400, 400, 400, 300, 40, 100, 1500};
+    for (int k = 0; k < kKinds; k++)
+        for (int n = 0; n < counts[k]; n++) {
+            Tri t = random_triangle(rng, (Kind)k);
+            SCOPED_TRACE("kind " + std::to_string(k) + " case " + std::to_string(n));
+            ASSERT_TRUE(bands_make_the_whole_fill(t, random_bands(rng)));
+        }
+}
+
+// A triangle that crosses a band edge at each kind of row: its top row (no
+// span), its middle vertex's row (the restart), its bottom row (no next pass),
+// and one row from each. Each row of the triangle starts a band in turn.
+TEST(TriangleBands, EveryRowOfATriangleAsABandEdge) {
+    const Tri cases[] = {
+        {{{0, 0}, {10, 1}, {5, 2}}},            // the worked example: x-major runs on every row
+        {{{100, 40}, {160, 47}, {90, 60}}},     // shallow short edges, a long steep one
+        {{{300, 10}, {200, 10}, {250, 30}}},    // flat top
+        {{{20, 100}, {500, 103}, {21, 140}}},   // long runs leaving the middle row
+        {{{-40, 430}, {640, 440}, {300, 470}}}, // through the bottom of the clip
+        {{{5, -30}, {590, -10}, {300, 20}}},    // through the top of the clip
+    };
+    for (const Tri& t : cases) {
+        int32_t top = std::max(0, std::min({t.p[0].y, t.p[1].y, t.p[2].y}));
+        int32_t bottom = std::min(FRAME_HEIGHT - 1, std::max({t.p[0].y, t.p[1].y, t.p[2].y}));
+        for (int32_t edge = top; edge <= bottom + 1; edge++) {
+            std::vector<int32_t> first = {0};
+            for (int32_t row : {edge - 1, edge, edge + 1})
+                if (row > first.back() && row < FRAME_HEIGHT)
+                    first.push_back(row);
+            first.push_back(FRAME_HEIGHT);
+            ASSERT_TRUE(bands_make_the_whole_fill(t, first)) << "edge at row " << edge;
+        }
+    }
+}
+
+// Bands reaching past the clip are cut to it: nothing stored off the frame.
+TEST(TriangleBands, BandBeyondTheClipStoresOnlyTheClip) {
+    std::mt19937_64 rng(9);
+    for (int n = 0; n < 300; n++) {
+        Tri t = random_triangle(rng, n % 2 ? kMedium : kLarge);
+        ASSERT_TRUE(bands_make_the_whole_fill(t, {0, FRAME_HEIGHT})) << points_text(t.p);
+        Tri whole = t, banded = t;
+        gfx_clear();
+        gfx_fill_triangle(whole.p, kInk);
+        PixelCapture want = capture_framebuffer();
+        gfx_clear();
+        gfx_fill_triangle_rows(banded.p, kInk, INT32_MIN, INT32_MAX);
+        ASSERT_EQ(capture_diff(capture_framebuffer(), want), "") << points_text(t.p);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Large coordinates. The 32-bit oracle is exact only for differences below
 // 2^30, so these use the 64-bit oracle: literal row by row from p0, every run
 // walked, spans clipped to the frame and nothing after row 450 (which cannot

@@ -1,0 +1,305 @@
+// The draw across the frame's workers, with the one thread's picture. The
+// facets go in rounds of blocks: in each step every worker fills its own band
+// of rows with the round before and projects its blocks of this round, each
+// block's triangles copied out band by band, in array order within a band. A
+// pixel has one writer, its band's, which paints the triangles in array
+// order, and a band's fill stores exactly the whole fill's pixels on its
+// rows: whatever the team, the same pixels. One worker is one band, and its
+// blocks are filled as projected. Nothing is allocated here: the scratch is
+// fixed by the team's size.
+//
+// A worker reads only its own band's triangles, each copied once into lines
+// of their own: what one core writes and another reads is what costs, so the
+// blocks' shared lines are kept few. The bands are cut for equal work by the
+// last frame's triangles. In depth order the rows a round reaches follow the
+// depth (a tilted model's far side is higher on the screen), so each part of
+// the array, a phase, has bands of its own: cut over the whole frame, a round
+// would keep one band busy and leave the others waiting at the barrier.
+#include <stdlib.h>
+#include <string.h>
+
+#include "pool/pool.h"
+#include "raster/raster.h"
+#include "viewer/draw_block.h"
+#include "viewer/viewer.h"
+
+enum {
+    ONE_WORKER_BLOCKS = 2,                // blocks in each round of one worker
+    TEAM_ROUND_BLOCKS = 64,               // blocks in each round of a team, shared out
+    BAND_CAPACITY = 2 * DRAW_BLOCK_SIZE,  // triangles a block holds by band, crossings included
+    PHASES = 16,                          // parts of the array with bands of their own
+    SETUP_ROWS = 4,                       // a triangle's set-up, in rows of fill, when the bands are balanced
+    ROW_WORK_STRIDE = 464,                // FRAME_HEIGHT rows, a whole number of cache lines
+    ALIGNMENT = 64,
+};
+
+// One block of a round: its triangles by band, or all of them for every band
+// when too many reach two bands or more to be copied out.
+struct alignas(64) DrawBlock {
+    DrawTriangle* triangles;
+    int32_t count;
+    int32_t every_band;                        // each band fills all count triangles
+    int32_t band_start[POOL_MAX_WORKERS + 1];  // else band b's are band_start[b] .. band_start[b + 1] - 1
+};
+
+// Where the bands of one phase begin.
+struct BandCut {
+    int32_t band_first[POOL_MAX_WORKERS + 1];  // first row of each band, then FRAME_HEIGHT
+    uint8_t band_of_row[FRAME_HEIGHT];
+};
+
+struct DrawScratch {
+    int workers;              // the team it is laid out for: one band of rows each
+    int blocks_per_worker;    // a worker's blocks in each round
+    DrawBlock* blocks;        // two rounds: the one being filled and the one being projected
+    DrawTriangle* projected;  // per worker, DRAW_BLOCK_SIZE: a block as projected, before it is copied out
+    int32_t* row_work;        // per worker and phase: the last draw's work by top row
+    BandCut cut[PHASES];
+    void* memory;  // what the team's parts were carved from
+};
+
+static DrawTriangle one_worker_triangles[ONE_WORKER_BLOCKS * 2][DRAW_BLOCK_SIZE];
+static_assert(ONE_WORKER_BLOCKS * 2 == 4, "one block of triangles for each of the one worker's blocks");
+static DrawBlock one_worker_blocks[ONE_WORKER_BLOCKS * 2] = {
+    {one_worker_triangles[0], 0, 1, {}},
+    {one_worker_triangles[1], 0, 1, {}},
+    {one_worker_triangles[2], 0, 1, {}},
+    {one_worker_triangles[3], 0, 1, {}},
+};
+static DrawScratch one_worker = {1, ONE_WORKER_BLOCKS, one_worker_blocks, nullptr, nullptr, {}, nullptr};
+static DrawScratch team;  // for a team of two or more
+
+// What a draw's workers share.
+struct DrawJob {
+    const Model* model;
+    int cull_enabled;
+    double zoom;
+    float max_facing;
+    int64_t rounds;
+    DrawScratch* scratch;
+};
+
+// One worker has one band, the whole frame, in every phase.
+static int round_phase(const DrawJob* job, int64_t round) {
+    return job->scratch->workers > 1 ? (int)(round * PHASES / job->rounds) : 0;
+}
+
+static int32_t* phase_row_work(const DrawScratch* s, int worker, int phase) {
+    return s->row_work + ((size_t)worker * PHASES + phase) * ROW_WORK_STRIDE;
+}
+
+static void map_rows_to_bands(BandCut* cut, int bands) {
+    for (int b = 0; b < bands; b++)
+        for (int32_t row = cut->band_first[b]; row < cut->band_first[b + 1]; row++)
+            cut->band_of_row[row] = (uint8_t)b;
+}
+
+// Bands of equal height, for a first draw.
+static void even_bands(DrawScratch* s) {
+    for (int p = 0; p < PHASES; p++) {
+        for (int b = 0; b <= s->workers; b++)
+            s->cut[p].band_first[b] = b * FRAME_HEIGHT / s->workers;
+        map_rows_to_bands(&s->cut[p], s->workers);
+    }
+}
+
+// Each phase's bands cut for equal work by its triangles in the last draw:
+// the model moves little from one frame to the next. The cut decides nothing
+// but who does the work.
+static void balance_bands(DrawScratch* s) {
+    int bands = s->workers;
+    for (int p = 0; p < PHASES; p++) {
+        BandCut* cut = &s->cut[p];
+        int64_t work[FRAME_HEIGHT], total = 0;
+        for (int32_t row = 0; row < FRAME_HEIGHT; row++) {
+            work[row] = 0;
+            for (int w = 0; w < bands; w++)
+                work[row] += phase_row_work(s, w, p)[row];
+            total += work[row];
+        }
+        if (total == 0)
+            continue;
+        int b = 1;
+        int64_t before = 0;
+        for (int32_t row = 0; row < FRAME_HEIGHT; row++) {
+            while (b < bands && before * bands >= total * b)
+                cut->band_first[b++] = row;
+            before += work[row];
+        }
+        while (b < bands)
+            cut->band_first[b++] = FRAME_HEIGHT;
+        map_rows_to_bands(cut, bands);
+    }
+}
+
+// The first and last band a triangle's rows reach; first > last when it lies
+// beside the frame and stores nothing (every pixel of the fill lies in the
+// points' bounding box). Adds its work to the worker's rows: a set-up and a
+// span per row, all on its top row.
+static void triangle_bands(const BandCut* cut, const DrawTriangle* t, int32_t* row_work, int* first, int* last) {
+    ScreenPoint p0 = t->points[0], p1 = t->points[1], p2 = t->points[2];
+    int32_t top = p0.y < p1.y ? p0.y : p1.y, bottom = p0.y < p1.y ? p1.y : p0.y;
+    int32_t left = p0.x < p1.x ? p0.x : p1.x, right = p0.x < p1.x ? p1.x : p0.x;
+    top = p2.y < top ? p2.y : top;
+    bottom = p2.y > bottom ? p2.y : bottom;
+    left = p2.x < left ? p2.x : left;
+    right = p2.x > right ? p2.x : right;
+    if (bottom < 0 || top > FRAME_HEIGHT - 1 || right < 0 || left > FRAME_WIDTH - 1) {
+        *first = 1;
+        *last = 0;
+        return;
+    }
+    top = top < 0 ? 0 : top;
+    bottom = bottom > FRAME_HEIGHT - 1 ? FRAME_HEIGHT - 1 : bottom;
+    row_work[top] += SETUP_ROWS + (bottom - top + 1);
+    *first = cut->band_of_row[top];
+    *last = cut->band_of_row[bottom];
+}
+
+// Copies the projected triangles into the block band by band, each under
+// every band its rows reach, in order: a counting sort by band.
+static void copy_by_band(const BandCut* cut, int bands, const DrawTriangle* projected, int32_t count, DrawBlock* block,
+                         int32_t* row_work) {
+    uint8_t first[DRAW_BLOCK_SIZE], last[DRAW_BLOCK_SIZE];
+    int32_t at[POOL_MAX_WORKERS + 1] = {};
+    int32_t listed = 0;
+    for (int32_t j = 0; j < count; j++) {
+        int f, l;
+        triangle_bands(cut, &projected[j], row_work, &f, &l);
+        first[j] = (uint8_t)f;
+        last[j] = (uint8_t)l;
+        for (int b = f; b <= l; b++)
+            at[b + 1]++;
+        listed += l - f + 1 > 0 ? l - f + 1 : 0;
+    }
+    block->every_band = listed > BAND_CAPACITY;
+    block->count = count;
+    if (block->every_band) {
+        memcpy(block->triangles, projected, (size_t)count * sizeof projected[0]);
+        return;
+    }
+    for (int b = 0; b < bands; b++)
+        at[b + 1] += at[b];
+    memcpy(block->band_start, at, (size_t)(bands + 1) * sizeof at[0]);
+    for (int32_t j = 0; j < count; j++)
+        for (int b = first[j]; b <= last[j]; b++)
+            block->triangles[at[b]++] = projected[j];
+}
+
+static DrawBlock* round_blocks(const DrawScratch* s, int64_t round) {
+    return s->blocks + (round & 1) * s->workers * s->blocks_per_worker;
+}
+
+// The worker's blocks of the round, projected, and for a team copied out by
+// band.
+static void project_round(const DrawJob* job, int64_t round, int worker) {
+    const DrawScratch* s = job->scratch;
+    int64_t count = job->model->count;
+    int64_t first_block = (round * s->workers + worker) * s->blocks_per_worker;
+    DrawBlock* blocks = round_blocks(s, round) + worker * s->blocks_per_worker;
+    int phase = round_phase(job, round);
+    for (int i = 0; i < s->blocks_per_worker; i++) {
+        int64_t begin = (first_block + i) * DRAW_BLOCK_SIZE;
+        int64_t end = begin + DRAW_BLOCK_SIZE < count ? begin + DRAW_BLOCK_SIZE : count;
+        DrawTriangle* out = s->workers > 1 ? s->projected + worker * DRAW_BLOCK_SIZE : blocks[i].triangles;
+        int32_t n = 0;
+        if (begin < count)
+            n = draw_project_block(job->model, (int32_t)begin, (int32_t)end, job->cull_enabled, job->zoom,
+                                   job->max_facing, out);
+        blocks[i].count = n;
+        blocks[i].every_band = 1;
+        if (s->workers > 1)
+            copy_by_band(&s->cut[phase], s->workers, out, n, &blocks[i], phase_row_work(s, worker, phase));
+    }
+}
+
+// The band's rows of every triangle of the round that reaches them, block
+// after block.
+static void fill_round(const DrawJob* job, int64_t round, int band) {
+    const DrawScratch* s = job->scratch;
+    const BandCut* cut = &s->cut[round_phase(job, round)];
+    int32_t first = cut->band_first[band], last = cut->band_first[band + 1] - 1;
+    if (s->workers == 1) {
+        first = 0;
+        last = FRAME_HEIGHT - 1;
+    }
+    if (first > last)
+        return;
+    const DrawBlock* blocks = round_blocks(s, round);
+    for (int q = 0; q < s->workers * s->blocks_per_worker; q++) {
+        const DrawBlock* block = &blocks[q];
+        int32_t begin = block->every_band ? 0 : block->band_start[band];
+        int32_t end = block->every_band ? block->count : block->band_start[band + 1];
+        for (int32_t j = begin; j < end; j++)
+            gfx_fill_triangle_rows(block->triangles[j].points, block->triangles[j].colour, first, last);
+    }
+}
+
+// One worker's draw: a barrier between steps, so that a round is projected
+// before any band fills it and filled before its blocks are projected again.
+static void draw_part(void* job_ptr, int worker, int workers) {
+    const DrawJob* job = (const DrawJob*)job_ptr;
+    if (workers > 1)
+        memset(phase_row_work(job->scratch, worker, 0), 0, PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
+    for (int64_t step = 0; step <= job->rounds; step++) {
+        if (step > 0)
+            fill_round(job, step - 1, worker);
+        if (step < job->rounds) {
+            project_round(job, step, worker);
+            pool_barrier();
+        }
+    }
+}
+
+// Draws every facet that passes the back-face test (when culling: facing >= 0,
+// NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
+// array order, as one flat grey triangle.
+void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
+    int workers = pool_workers();
+    DrawScratch* s = workers > 1 && team.workers == workers ? &team : &one_worker;
+    int64_t count = model->count > 0 ? model->count : 0;
+    int64_t per_round = (int64_t)s->workers * s->blocks_per_worker * DRAW_BLOCK_SIZE;
+    DrawJob job = {model, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round, s};
+    gfx_fill_prepare();
+    if (s->workers == 1) {
+        draw_part(&job, 0, 1);
+        return;
+    }
+    pool_run(draw_part, &job);
+    balance_bands(s);
+}
+
+static size_t round_up(size_t n) {
+    return (n + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
+}
+
+// The team's scratch, in one allocation: the blocks of two rounds with their
+// triangles, each worker's projected block and its work by row.
+int viewer_draw_reserve(int workers) {
+    free(team.memory);
+    team = DrawScratch{};
+    if (workers <= 1)
+        return 1;
+    int per_worker = TEAM_ROUND_BLOCKS / workers > 0 ? TEAM_ROUND_BLOCKS / workers : 1;
+    size_t blocks = (size_t)2 * workers * per_worker;
+    size_t triangle_bytes = round_up(BAND_CAPACITY * sizeof(DrawTriangle));
+    size_t projected_bytes = round_up(DRAW_BLOCK_SIZE * sizeof(DrawTriangle));
+    size_t work_bytes = (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t);
+    size_t bytes = blocks * (sizeof(DrawBlock) + triangle_bytes) + workers * (projected_bytes + work_bytes);
+    char* memory = (char*)malloc(ALIGNMENT + bytes);
+    if (!memory)
+        return 0;
+    char* at = memory + (ALIGNMENT - (uintptr_t)memory % ALIGNMENT);
+    team.memory = memory;
+    team.workers = workers;
+    team.blocks_per_worker = per_worker;
+    team.blocks = (DrawBlock*)at;
+    at += blocks * sizeof(DrawBlock);
+    for (size_t i = 0; i < blocks; i++, at += triangle_bytes)
+        team.blocks[i].triangles = (DrawTriangle*)at;
+    team.projected = (DrawTriangle*)at;
+    at += workers * projected_bytes;  // a multiple of ALIGNMENT: DRAW_BLOCK_SIZE triangles
+    team.row_work = (int32_t*)at;
+    even_bands(&team);
+    return 1;
+}
