@@ -42,10 +42,19 @@ struct PoolState {
 
 static PoolState pool;
 
-// Tasks this thread is in. A pool_run inside a task (a step that calls
-// another step) runs that task on its own thread, as one worker, and its
-// barriers are no-ops: the team is busy with the outer task.
-static thread_local int task_depth;
+// The team of the task this thread runs: 0 outside any task, 1 in a task
+// that runs alone. A pool_run inside a task (a step that calls another step)
+// runs that task on its own thread, as one worker, since the team is busy
+// with the outer task; a barrier waits only in a task of the whole team, so
+// a task function called directly, or nested, never waits for the team.
+static thread_local int task_team;
+
+static void run_in_team(PoolTask* task, void* job, int worker, int workers) {
+    int outer = task_team;
+    task_team = workers;
+    task(job, worker, workers);
+    task_team = outer;
+}
 
 // Returns once *value differs from seen.
 static void wait_for_change(const std::atomic<uint32_t>* value, uint32_t seen, pthread_cond_t* wake) {
@@ -82,9 +91,7 @@ static void* worker_main(void* arg) {
         seen = pool.task_generation.load(std::memory_order_acquire);
         if (pool.stopping)
             return nullptr;
-        task_depth++;
-        pool.task(pool.job, worker, pool.workers);
-        task_depth--;
+        run_in_team(pool.task, pool.job, worker, pool.workers);
         if (pool.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1)
             publish(&pool.done_generation, &pool.done_wake);
     }
@@ -117,15 +124,13 @@ void pool_stop(void) {
 }
 
 int pool_workers(void) {
-    return task_depth > 0 ? 1 : pool.workers;
+    return task_team > 0 ? 1 : pool.workers;
 }
 
 void pool_run(PoolTask* task, void* job) {
     int workers = pool.workers;
-    if (workers == 1 || task_depth > 0) {
-        task_depth++;
-        task(job, 0, 1);
-        task_depth--;
+    if (workers == 1 || task_team > 0) {
+        run_in_team(task, job, 0, 1);
         return;
     }
     pool.task = task;
@@ -133,15 +138,13 @@ void pool_run(PoolTask* task, void* job) {
     pool.unfinished.store(workers - 1, std::memory_order_relaxed);
     uint32_t done_seen = pool.done_generation.load(std::memory_order_relaxed);
     publish(&pool.task_generation, &pool.task_wake);
-    task_depth++;
-    task(job, 0, workers);
-    task_depth--;
+    run_in_team(task, job, 0, workers);
     wait_for_change(&pool.done_generation, done_seen, &pool.done_wake);
 }
 
 void pool_barrier(void) {
     int workers = pool.workers;
-    if (workers == 1 || task_depth > 1)
+    if (task_team <= 1)
         return;
     // Read before arriving: the generation cannot move until this worker has.
     uint32_t seen = pool.barrier_generation.load(std::memory_order_acquire);

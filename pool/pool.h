@@ -31,7 +31,9 @@ int pool_workers(void);
 // Called inside a task, runs task(job, 0, 1) on the calling thread.
 void pool_run(PoolTask* task, void* job);
 
-// Inside a task: waits until every worker of the team has reached it.
+// In a task of the whole team: waits until every worker has reached it.
+// Anywhere else (a task run alone or nested, or a task function called
+// directly) it returns at once, as there is nobody to wait for.
 void pool_barrier(void);
 
 // The worker's part of [0, count): parts in worker order, sizes differing by

@@ -96,6 +96,18 @@ TEST(PoolBarrier, NoWorkerPassesBeforeAllArrive) {
     pool_stop();
 }
 
+// A step that runs its task function itself, on one worker, while a team is
+// up (as the draw does when its scratch is for another team): the barriers
+// in it have nobody to wait for.
+TEST(PoolBarrier, ATaskCalledDirectlyDoesNotWaitForTheTeam) {
+    ASSERT_EQ(pool_start(4), 4);
+    pool_barrier();
+    PhaseJob job{};
+    phases(&job, 0, 1);
+    EXPECT_EQ(job.stale.load(), 0);
+    pool_stop();
+}
+
 TEST(PoolStart, AllHardwareThreadsByDefaultAndCappedAtTheMaximum) {
     EXPECT_GE(pool_start(0), 1);
     EXPECT_EQ(pool_start(POOL_MAX_WORKERS + 10), POOL_MAX_WORKERS);
