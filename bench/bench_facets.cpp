@@ -59,14 +59,26 @@ void run_steps(benchmark::State& bench, int steps, int threads = 1) {
     pool_stop();
 }
 
-void BM_Sort(benchmark::State& b) { run_steps(b, SORT); }
-void BM_Facing(benchmark::State& b) { run_steps(b, FACING); }
-void BM_Draw(benchmark::State& b) { run_steps(b, DRAW); }
+void BM_Sort(benchmark::State& b) {
+    run_steps(b, SORT);
+}
+void BM_Facing(benchmark::State& b) {
+    run_steps(b, FACING);
+}
+void BM_Draw(benchmark::State& b) {
+    run_steps(b, DRAW);
+}
 // As the frame runs them: the sort makes the facing values as it moves records.
-void BM_SortFacingDraw(benchmark::State& b) { run_steps(b, FUSED | DRAW); }
-void BM_ExchangeSort(benchmark::State& b) { run_steps(b, EXCHANGE); }
+void BM_SortFacingDraw(benchmark::State& b) {
+    run_steps(b, FUSED | DRAW);
+}
+void BM_ExchangeSort(benchmark::State& b) {
+    run_steps(b, EXCHANGE);
+}
 // The frame's sort with facing on the worker pool; 0 workers: all hardware threads.
-void BM_SortFacingWorkers(benchmark::State& b) { run_steps(b, FUSED, (int)b.range(1)); }
+void BM_SortFacingWorkers(benchmark::State& b) {
+    run_steps(b, FUSED, (int)b.range(1));
+}
 
 #define FACET_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Sort) FACET_SIZES;

@@ -30,8 +30,7 @@ static const std::string& torus_file() {
     if (path.empty()) {
         path = scratch("torus.stl");
         Model model;
-        if (!stlgen_model(STL_TORUS, 1000000, &model) ||
-            !stlgen_write_stl(path.c_str(), model.facets, model.count)) {
+        if (!stlgen_model(STL_TORUS, 1000000, &model) || !stlgen_write_stl(path.c_str(), model.facets, model.count)) {
             fprintf(stderr, "bench_load: cannot write %s\n", path.c_str());
             exit(1);
         }
@@ -71,8 +70,7 @@ static const std::string& text_file() {
     static std::string path;
     if (path.empty()) {
         path = scratch("torus_text.stl");
-        char* const argv[] = {(char*)"admesh", (char*)"-a", (char*)path.c_str(), (char*)torus_file().c_str(),
-                              nullptr};
+        char* const argv[] = {(char*)"admesh", (char*)"-a", (char*)path.c_str(), (char*)torus_file().c_str(), nullptr};
         struct stat info;
         if (!have_admesh() || run_seconds(argv, environ) < 0 || stat(path.c_str(), &info) != 0) {
             Model model;

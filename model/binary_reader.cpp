@@ -9,12 +9,12 @@
 #include "pool/pool.h"
 
 enum {
-    HEADER_BYTES = 80,       // skipped, never read
-    RECORDS_OFFSET = 84,     // header plus the 4-byte count
-    RECORD_BYTES = 50,       // 48 bytes of facet, 2 attribute bytes dropped
-    BLOCK_RECORDS = 1310,    // whole records per read: 65,500 bytes
-    PAGE_BYTES = 4096,       // the smallest page of the systems built for
-    TOUCH_BYTES = 4 << 20,   // smaller arrays are not worth the workers
+    HEADER_BYTES = 80,      // skipped, never read
+    RECORDS_OFFSET = 84,    // header plus the 4-byte count
+    RECORD_BYTES = 50,      // 48 bytes of facet, 2 attribute bytes dropped
+    BLOCK_RECORDS = 1310,   // whole records per read: 65,500 bytes
+    PAGE_BYTES = 4096,      // the smallest page of the systems built for
+    TOUCH_BYTES = 4 << 20,  // smaller arrays are not worth the workers
 };
 
 // A fresh heap block's pages, mapped by the first write to each.
@@ -50,8 +50,7 @@ static int read_count(FILE* file, int32_t* count) {
     size_t got = fread(bytes, 1, 4, file);
     if (got < 4)
         return !ferror(file);
-    uint32_t bits = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 |
-                    (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+    uint32_t bits = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
     memcpy(count, &bits, 4);
     return 1;
 }
@@ -115,4 +114,3 @@ ModelLoadResult model_read_binary(FILE* file, Model* model) {
     model->count = read_records(file, facets, held);
     return MODEL_LOADED;
 }
-

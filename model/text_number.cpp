@@ -1,11 +1,11 @@
 // Decimal words to the nearest float. Most words take an exact path in double
 // arithmetic; a word that path cannot prove correctly rounded goes to
 // std::from_chars, which rounds correctly.
-#include <charconv>
 #include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#include <charconv>
 
 #include "model/model.h"
 
@@ -67,12 +67,14 @@ static uint32_t eight_digits_value(uint64_t bytes) {
     bytes -= 0x3030303030303030ull;
     bytes = bytes * 10 + (bytes >> 8);
     bytes = ((bytes & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-             ((bytes >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+             ((bytes >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+            32;
     return (uint32_t)bytes;
 }
 
 // A run of digits into the significand, 8 at a time where the word has them.
-static inline __attribute__((always_inline)) const char* take_digits(const char* p, const char* end, uint64_t* significand) {
+static inline __attribute__((always_inline)) const char* take_digits(const char* p, const char* end,
+                                                                     uint64_t* significand) {
     uint64_t bytes;
     while (end - p >= 8) {
         memcpy(&bytes, p, 8);

@@ -15,26 +15,26 @@
 #include "pool/pool.h"
 
 enum {
-    BUFFER_BYTES = 1 << 20,        // the read buffer of one worker
-    BLOCK_BYTES = 16 << 20,        // the read buffer shared by several workers
-    PARALLEL_BYTES = 4 << 20,      // smaller files are read by one worker
-    BUFFER_PAD = 48,               // the two sentinels, then room for 16-byte loads from them
-    MAX_WORD = 4096,               // a longer word is no number (nor keyword)
-    FIRST_FACETS = 4096,           // storage before the file's density is known
-    MIN_FACET_TEXT = 85,           // 53 keyword letters, 12 one-digit numbers, 20 spaces
+    BUFFER_BYTES = 1 << 20,    // the read buffer of one worker
+    BLOCK_BYTES = 16 << 20,    // the read buffer shared by several workers
+    PARALLEL_BYTES = 4 << 20,  // smaller files are read by one worker
+    BUFFER_PAD = 48,           // the two sentinels, then room for 16-byte loads from them
+    MAX_WORD = 4096,           // a longer word is no number (nor keyword)
+    FIRST_FACETS = 4096,       // storage before the file's density is known
+    MIN_FACET_TEXT = 85,       // 53 keyword letters, 12 one-digit numbers, 20 spaces
 };
 
 // The read buffer and its cursor. data_end[0] is a space, so every word scan
 // stops at the end of the data; data_end[1] is not, so every whitespace scan
 // stops there too.
 struct TextScan {
-    FILE* file;            // none for a part already in memory
-    char* buffer;          // capacity + BUFFER_PAD bytes
+    FILE* file;    // none for a part already in memory
+    char* buffer;  // capacity + BUFFER_PAD bytes
     size_t capacity;
     const char* cursor;
     const char* data_end;
-    int file_ended;        // no bytes beyond data_end
-    int64_t before;        // file bytes before buffer[0]
+    int file_ended;  // no bytes beyond data_end
+    int64_t before;  // file bytes before buffer[0]
 };
 
 // A word in the buffer; length 0 for a word too long for the buffer.
@@ -64,8 +64,7 @@ static inline int is_space(char c) {
 static inline uint32_t space_mask(const char* p) {
 #if defined(__SSE2__)
     __m128i bytes = _mm_loadu_si128((const __m128i*)p);
-    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
     __m128i control = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
     return (uint32_t)_mm_movemask_epi8(_mm_or_si128(space, control));
@@ -225,7 +224,7 @@ static inline int number_word(const Word* w, float* value) {
 
 enum FacetRead {
     FACET_READ,
-    FACET_BROKEN,    // w holds the word that broke it, to be looked at again
+    FACET_BROKEN,  // w holds the word that broke it, to be looked at again
     FACET_FILE_END,
 };
 
@@ -411,8 +410,8 @@ struct PartsJob {
     Facet* facets;                            // the array after the facets kept so far
     int32_t first[POOL_MAX_WORKERS];          // part w's stretch of it
     int32_t room[POOL_MAX_WORKERS];
-    int32_t read[POOL_MAX_WORKERS];           // facets read by part w
-    int overflowed;                           // a stretch was too small: never, by its size
+    int32_t read[POOL_MAX_WORKERS];  // facets read by part w
+    int overflowed;                  // a stretch was too small: never, by its size
 };
 
 // Reads part `worker`. A part that ends where the next begins ends at the
@@ -443,8 +442,7 @@ static void read_part(void* job_data, int worker, int workers) {
 // Reads [begin, end) in `workers` parts of about equal size into the array,
 // facets in file order. end is a line beginning with "facet", or the data's
 // sealed end.
-static int read_parts(const char* begin, const char* end, const char* data_end, FacetStore* store,
-                      int workers) {
+static int read_parts(const char* begin, const char* end, const char* data_end, FacetStore* store, int workers) {
     PartsJob job;
     job.start[0] = begin;
     for (int w = 1; w < workers; w++) {

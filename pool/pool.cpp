@@ -23,8 +23,8 @@ enum {
 };
 
 struct PoolState {
-    int workers = 1;                          // the team, caller included
-    pthread_t threads[POOL_MAX_WORKERS];      // [1, workers): the started threads
+    int workers = 1;                                   // the team, caller included
+    pthread_t threads[POOL_MAX_WORKERS];               // [1, workers): the started threads
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;  // guards the sleeps, not the work
     pthread_cond_t task_wake = PTHREAD_COND_INITIALIZER;
     pthread_cond_t done_wake = PTHREAD_COND_INITIALIZER;

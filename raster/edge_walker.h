@@ -15,7 +15,7 @@
 #include "raster/raster.h"
 
 struct EdgeWalker {
-    int32_t x;     // current pixel
+    int32_t x;  // current pixel
     int32_t y;
     int64_t dx;    // |end x - start x|
     int64_t dy;    // end y - start y
@@ -106,8 +106,7 @@ inline uint64_t edge_walker_muldiv(uint64_t a, uint64_t b, uint64_t c, uint64_t 
 // below the start: y-major column xs + step * floor((2j dx + dy) / 2dy),
 // x-major column xs + step * ceil((2j - 1) dx / 2dy); err follows from the
 // division's remainder.
-inline void edge_walker_setup_below(EdgeWalker* w, int32_t xs, int32_t ys, int32_t xe, int32_t ye,
-                                    int64_t rows) {
+inline void edge_walker_setup_below(EdgeWalker* w, int32_t xs, int32_t ys, int32_t xe, int32_t ye, int64_t rows) {
     edge_walker_setup(w, xs, ys, xe, ye);
     if (rows <= 0)
         return;

@@ -11,9 +11,9 @@ struct LineWalk {
     int64_t x0, y0;        // start point
     int64_t major_step_x;  // straight step
     int64_t major_step_y;
-    int64_t sx, sy;        // diagonal step
-    uint64_t len;          // long distance: pixels visited
-    uint64_t minor_len;    // short distance
+    int64_t sx, sy;      // diagonal step
+    uint64_t len;        // long distance: pixels visited
+    uint64_t minor_len;  // short distance
 };
 
 static int64_t sign_of(int64_t v) {
@@ -51,8 +51,7 @@ static LineWalk line_walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 // Narrows [*lo, *hi] to the k at which start + step * k lies in [cmin, cmax];
 // step is -1 or +1.
-static void keep_major(int64_t start, int64_t step, int64_t cmin, int64_t cmax, int64_t* lo,
-                       int64_t* hi) {
+static void keep_major(int64_t start, int64_t step, int64_t cmin, int64_t cmax, int64_t* lo, int64_t* hi) {
     int64_t a = step > 0 ? cmin - start : start - cmax;
     int64_t b = step > 0 ? cmax - start : start - cmin;
     if (a > *lo)
@@ -74,8 +73,8 @@ static int64_t first_k_at_offset(const LineWalk* w, int64_t m) {
 }
 
 // Narrows [*lo, *hi] to the k whose minor coordinate lies in [cmin, cmax].
-static void keep_minor(const LineWalk* w, int64_t start, int64_t step, int64_t cmin, int64_t cmax,
-                       int64_t* lo, int64_t* hi) {
+static void keep_minor(const LineWalk* w, int64_t start, int64_t step, int64_t cmin, int64_t cmax, int64_t* lo,
+                       int64_t* hi) {
     if (step == 0) {
         if (start < cmin || start > cmax)
             *hi = -1;
@@ -114,8 +113,7 @@ static void walk_pixels(const LineWalk* w, int64_t first, int64_t last, Color co
 }
 
 static bool inside_clip(int64_t x, int64_t y, const ClipRect* c) {
-    return x >= (int64_t)c->xmin && x <= (int64_t)c->xmax && y >= (int64_t)c->ymin &&
-           y <= (int64_t)c->ymax;
+    return x >= (int64_t)c->xmin && x <= (int64_t)c->xmax && y >= (int64_t)c->ymin && y <= (int64_t)c->ymax;
 }
 
 // Start pixel drawn, end pixel not; pixels off the clip count but are not

@@ -22,8 +22,8 @@
 enum { POLYGON_MAX_POINTS = 14 };
 
 struct PolygonChain {
-    int32_t start;     // vertex where the current edge begins
-    int32_t target;    // vertex where it ends
+    int32_t start;   // vertex where the current edge begins
+    int32_t target;  // vertex where it ends
     int32_t target_x;
     int32_t target_y;
     EdgeWalker walker;  // the chain's current pixel and error term
@@ -92,8 +92,7 @@ static bool fill_done(const PolygonFill* f) {
     for (int32_t i = 0; i < f->count; i++)
         if (f->visits[i] != 2)
             return false;
-    return f->backward.walker.x == f->backward.target_x &&
-           f->forward.walker.x == f->forward.target_x;
+    return f->backward.walker.x == f->backward.target_x && f->forward.walker.x == f->forward.target_x;
 }
 
 // No pixel of the fill lies outside the box of its points.
@@ -106,8 +105,8 @@ static bool box_meets_clip(const PolygonFill* f, const ClipRect* clip) {
         ylo = p->y < ylo ? p->y : ylo;
         yhi = p->y > yhi ? p->y : yhi;
     }
-    return xhi >= (int64_t)clip->xmin && xlo <= (int64_t)clip->xmax &&
-           yhi >= (int64_t)clip->ymin && ylo <= (int64_t)clip->ymax;
+    return xhi >= (int64_t)clip->xmin && xlo <= (int64_t)clip->xmax && yhi >= (int64_t)clip->ymin &&
+           ylo <= (int64_t)clip->ymax;
 }
 
 static void fill_start(PolygonFill* f, int32_t count, const ScreenPoint* points) {

@@ -23,11 +23,11 @@ struct ClipRect {
 enum { FRAME_WIDTH = 600, FRAME_HEIGHT = 450 };
 
 // framebuffer.cpp
-void gfx_clear();                                  // every pixel black, one memory fill
-void gfx_plot(int32_t x, int32_t y, Color color);  // stores color if (x, y) passes the clip
+void gfx_clear();                                                // every pixel black, one memory fill
+void gfx_plot(int32_t x, int32_t y, Color color);                // stores color if (x, y) passes the clip
 void gfx_hspan(int32_t y, int64_t xa, int64_t xb, Color color);  // gfx_plot at xa..xb on row y
-const Color* gfx_pixels();                         // the framebuffer, row-major, stride 600
-const ClipRect* gfx_clip();                        // the clip rectangle, fixed for the run
+const Color* gfx_pixels();                                       // the framebuffer, row-major, stride 600
+const ClipRect* gfx_clip();                                      // the clip rectangle, fixed for the run
 
 // triangle.cpp: fills by the edge-walker rules; leaves points sorted by y.
 void gfx_fill_triangle(ScreenPoint* points, Color color);

@@ -101,4 +101,3 @@ void triangle_fill_inside(Color* frame, const ScreenPoint* points, Color color) 
         inside_passes(row, p2.y - p1.y, &short_edge, &long_edge, color);
     }
 }
-

@@ -29,4 +29,3 @@ inline void triangle_store_span(Color* row, int32_t lo, int32_t hi, Color color)
     for (int32_t x = lo; x <= hi; x++)
         row[x] = color;
 }
-

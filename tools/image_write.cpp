@@ -68,8 +68,7 @@ static void pack_row_alpha(const uint32_t* row, int width, unsigned char* out) {
 }
 
 // Writes the rows through libpng; a libpng error lands at the setjmp.
-static int write_png_rows(FILE* file, const uint32_t* pixels, int width, int height, int alpha,
-                          unsigned char* row) {
+static int write_png_rows(FILE* file, const uint32_t* pixels, int width, int height, int alpha, unsigned char* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return 0;

@@ -166,8 +166,7 @@ static int parse_turn_list(const char* list, SnapOptions* options, char* error, 
 }
 
 // One option with its value; returns 0 with error set when it is bad.
-static int parse_option(const char* name, const char* value, SnapOptions* options, char* error,
-                        int error_size) {
+static int parse_option(const char* name, const char* value, SnapOptions* options, char* error, int error_size) {
     if (!value) {
         snprintf(error, (size_t)error_size, "%s needs a value", name);
         return 0;
@@ -207,8 +206,8 @@ static int takes_value(const char* arg) {
 static int check_together(SnapOptions* options, char* error, int error_size) {
     for (int32_t i = 0; i < options->key_count; i++) {
         if (options->keys[i].present > options->frames) {
-            snprintf(error, (size_t)error_size, "key at frame %d is past frame %d",
-                     (int)options->keys[i].present, (int)options->frames);
+            snprintf(error, (size_t)error_size, "key at frame %d is past frame %d", (int)options->keys[i].present,
+                     (int)options->frames);
             return 0;
         }
     }

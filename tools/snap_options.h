@@ -8,11 +8,11 @@
 #include "tools/snap_view.h"
 
 struct SnapOptions {
-    int32_t frames;          // the frame whose presented picture is written, from 1
-    int frames_given;        // --frames was given
-    NullKey* keys;           // heap array, sorted by frame, same-frame keys in given order
+    int32_t frames;    // the frame whose presented picture is written, from 1
+    int frames_given;  // --frames was given
+    NullKey* keys;     // heap array, sorted by frame, same-frame keys in given order
     int32_t key_count;
-    SnapTurn* turns;         // heap array, in the order given; null for none
+    SnapTurn* turns;  // heap array, in the order given; null for none
     int32_t turn_count;
     int has_turn;            // a --turn was given (a thumbnail's view otherwise)
     int fit;                 // scale to the window before the first frame

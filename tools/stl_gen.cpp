@@ -4,11 +4,11 @@
 // whose last bits differ between platforms.
 #include "tools/stl_gen.h"
 
-#include <charconv>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <charconv>
 
 static const double HALF_PI = 1.57079632679489661923;
 
@@ -55,8 +55,7 @@ static void emit(Facet* out, const float a[3], const float b[3], const float c[3
 }
 
 // Two facets over the quad p0 p1 p2 p3 (counter-clockwise from outside).
-static Facet* emit_quad(Facet* out, const float p0[3], const float p1[3], const float p2[3],
-                        const float p3[3]) {
+static Facet* emit_quad(Facet* out, const float p0[3], const float p1[3], const float p2[3], const float p3[3]) {
     emit(out, p0, p1, p2);
     emit(out + 1, p0, p2, p3);
     return out + 2;
@@ -68,8 +67,7 @@ static float cube_coord(int32_t i, int32_t n) {
     return (float)(2.0 * i / n - 1.0);
 }
 
-static void cube_point(int axis, int32_t fixed, int u, int32_t i, int v, int32_t j, int32_t n,
-                       float p[3]) {
+static void cube_point(int axis, int32_t fixed, int u, int32_t i, int v, int32_t j, int32_t n, float p[3]) {
     p[axis] = cube_coord(fixed, n);
     p[u] = cube_coord(i, n);
     p[v] = cube_coord(j, n);
@@ -162,8 +160,7 @@ static void torus_facets(int32_t n, Facet* out) {
 // multiples of 1/8, so the subdivision sums below are exact.
 
 static const double F_OUTLINE[14][2] = {
-    {0, 0}, {1, 0}, {1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4},
-    {3, 4}, {3, 5}, {1, 5}, {0, 5}, {0, 4}, {0, 3}, {0, 2},
+    {0, 0}, {1, 0}, {1, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 4}, {3, 4}, {3, 5}, {1, 5}, {0, 5}, {0, 4}, {0, 3}, {0, 2},
 };
 // The face as six counter-clockwise quads over outline points.
 static const int F_QUADS[6][4] = {

@@ -150,8 +150,7 @@ static void thumbnail_size(Box box, int32_t size, int32_t* width, int32_t* heigh
     *height = *height < 1 ? 1 : *height;
 }
 
-int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size,
-                   Thumbnail* out) {
+int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size, Thumbnail* out) {
     Box box;
     int drawn = drawn_box(frame, frame_width, frame_height, &box);
     if (!drawn)

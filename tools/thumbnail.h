@@ -24,5 +24,4 @@ int thumbnail_any_drawn(const uint32_t* frame, int32_t count);
 // area it covers, its alpha the drawn share of that area and its colour that
 // of the drawn part. Nothing drawn gives one transparent pixel. Returns 0
 // when no memory can be had.
-int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size,
-                   Thumbnail* out);
+int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size, Thumbnail* out);

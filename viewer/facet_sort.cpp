@@ -53,13 +53,13 @@ struct CodeRange {
 
 // What one worker finds in its part of the records; a line of its own.
 struct alignas(64) KeyPart {
-    int32_t begin;   // its first position, where its entries start
+    int32_t begin;  // its first position, where its entries start
     int32_t end;
     int32_t ranked;  // entries written: records with a non-NaN key
     int in_order;    // its non-NaN keys are non-decreasing
     double min;      // least and greatest finite key
     double max;
-    double last;     // its last non-NaN key
+    double last;       // its last non-NaN key
     int32_t own_runs;  // its first rank that is not in a run of the part before
     int32_t groups;    // groups of equal keys found while settling
 };
@@ -84,9 +84,9 @@ struct SortJob {
 static SortJob job;
 
 enum {
-    POSITION_BLOCK = 64,  // parts of the positions are whole blocks: whole words of the bit arrays
-    INSERTION_LIMIT = 16, // runs up to this long are insertion sorted
-    BUCKET_INSERTION_LIMIT = 32,  // buckets up to this long too
+    POSITION_BLOCK = 64,              // parts of the positions are whole blocks: whole words of the bit arrays
+    INSERTION_LIMIT = 16,             // runs up to this long are insertion sorted
+    BUCKET_INSERTION_LIMIT = 32,      // buckets up to this long too
     TOP_SHIFT = 32 + 3 * DIGIT_BITS,  // an entry's top digit
 };
 
@@ -100,9 +100,9 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    void* blocks[] = {sort_scratch.block,      sort_scratch.nan_bits,
-                      sort_scratch.member_bits, sort_scratch.start_bits, sort_scratch.mark_bits,
-                      sort_scratch.block_count, sort_scratch.block_tree};
+    void* blocks[] = {sort_scratch.block,      sort_scratch.nan_bits,  sort_scratch.member_bits,
+                      sort_scratch.start_bits, sort_scratch.mark_bits, sort_scratch.block_count,
+                      sort_scratch.block_tree};
     for (void* b : blocks)
         free(b);
     sort_scratch.capacity = 0;
@@ -131,8 +131,8 @@ static int scratch_reserve(int32_t count) {
     sort_scratch.mark_bits = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
     sort_scratch.block_count = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
     sort_scratch.block_tree = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
-    if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits ||
-        !sort_scratch.start_bits || !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree) {
+    if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits || !sort_scratch.start_bits ||
+        !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree) {
         scratch_release();
         return 0;
     }
@@ -291,7 +291,7 @@ static void sort_bucket(int32_t begin, int32_t len, int worker) {
         }
         return;
     }
-    int32_t (*counts)[DIGIT_VALUES] = sort_scratch.digit_count[worker];
+    int32_t(*counts)[DIGIT_VALUES] = sort_scratch.digit_count[worker];
     memset(counts, 0, (DIGITS - 1) * sizeof counts[0]);
     for (int32_t i = 0; i < len; i++) {
         uint32_t code = (uint32_t)(x[i] >> 32);

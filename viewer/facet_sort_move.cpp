@@ -44,10 +44,10 @@ struct MoveJob {
     int32_t ranked;
     int32_t* source;  // position of the record that goes to each position
     Facet* ring;
-    int32_t slots;    // ring length: the chunk and the farthest move
+    int32_t slots;  // ring length: the chunk and the farthest move
     int32_t chunk;
-    int faced;        // give the facing values
-    float max;             // running maximum of the chunks written so far
+    int faced;  // give the facing values
+    float max;  // running maximum of the chunks written so far
     SourcePart sources[POOL_MAX_WORKERS];
     ChunkPart parts[2][POOL_MAX_WORKERS];  // by chunk parity: one is read while the next is written
 };

@@ -5,14 +5,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "pool/pool.h"
 #include "model/model.h"
+#include "pool/pool.h"
 
 enum {
     DIGIT_BITS = 8,  // the codes are sorted by four digits of 8 bits, the top one first
     DIGIT_VALUES = 1 << DIGIT_BITS,
     DIGITS = 4,
-    BLOCK_BITS = 512,  // marks per counted block in the counting of smaller keys
+    BLOCK_BITS = 512,                   // marks per counted block in the counting of smaller keys
     RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
 };
 
@@ -28,18 +28,18 @@ enum {
 //            sources when NaN keys stay, else more of the ring
 // and bit arrays of one bit a record each.
 struct SortScratch {
-    int32_t capacity;        // records the buffers hold
-    uint64_t* block;         // the two arrays
-    int32_t half;            // entries in each: capacity + 1 + RING_SLACK
-    uint64_t* ranking;       // one half of the block, other the other (they change places)
+    int32_t capacity;   // records the buffers hold
+    uint64_t* block;    // the two arrays
+    int32_t half;       // entries in each: capacity + 1 + RING_SLACK
+    uint64_t* ranking;  // one half of the block, other the other (they change places)
     uint64_t* other;
-    uint32_t* nan_bits;      // positions whose key is NaN
-    uint32_t* member_bits;   // ranks in a group of two or more equal keys
-    uint32_t* start_bits;    // the first rank of each such group
-    uint64_t* mark_bits;     // ranks passed in the counting of smaller keys
-    int32_t* block_count;    // marks per block of BLOCK_BITS
-    int32_t* block_tree;     // the same as a Fenwick tree, when bands are long
-    int has_range;           // the last sort's finite key range, for this one's codes
+    uint32_t* nan_bits;     // positions whose key is NaN
+    uint32_t* member_bits;  // ranks in a group of two or more equal keys
+    uint32_t* start_bits;   // the first rank of each such group
+    uint64_t* mark_bits;    // ranks passed in the counting of smaller keys
+    int32_t* block_count;   // marks per block of BLOCK_BITS
+    int32_t* block_tree;    // the same as a Fenwick tree, when bands are long
+    int has_range;          // the last sort's finite key range, for this one's codes
     double last_min;
     double last_max;
     // Records per value of each digit of the code: the top digit's for each

@@ -108,10 +108,22 @@ void viewer_handle_key(ViewerState* state, int code) {
         state->move_y_plus = 0;
         state->move_y_minus = 0;
         break;
-    case KEY_LEFT: state->move_x_plus = 0; state->move_x_minus = 1; break;
-    case KEY_UP: state->move_y_plus = 0; state->move_y_minus = 1; break;  // towards -y: down on screen
-    case KEY_RIGHT: state->move_x_minus = 0; state->move_x_plus = 1; break;
-    case KEY_DOWN: state->move_y_minus = 0; state->move_y_plus = 1; break;  // towards +y: up on screen
+    case KEY_LEFT:
+        state->move_x_plus = 0;
+        state->move_x_minus = 1;
+        break;
+    case KEY_UP:
+        state->move_y_plus = 0;
+        state->move_y_minus = 1;
+        break;  // towards -y: down on screen
+    case KEY_RIGHT:
+        state->move_x_minus = 0;
+        state->move_x_plus = 1;
+        break;
+    case KEY_DOWN:
+        state->move_y_minus = 0;
+        state->move_y_plus = 1;
+        break;  // towards +y: up on screen
     case KEY_X: state->spin_x = 1 - state->spin_x; break;
     case KEY_Y: state->spin_y = 1 - state->spin_y; break;
     case KEY_Z: state->spin_z = 1 - state->spin_z; break;

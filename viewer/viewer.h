@@ -10,17 +10,17 @@ struct ViewerState {
     float spin_step_degrees;  // angle of one spin step
     double spin_sin;          // sine and cosine of the step: x and y spins
     double spin_cos;
-    double spin_sin_neg;      // of the negative step: z spin
+    double spin_sin_neg;  // of the negative step: z spin
     double spin_cos_neg;
-    float move_step;          // distance of one drift step
-    int move_x_plus;          // drifts, each 0 or 1
+    float move_step;  // distance of one drift step
+    int move_x_plus;  // drifts, each 0 or 1
     int move_x_minus;
     int move_y_plus;
     int move_y_minus;
-    int spin_x;               // spins, each 0 or 1
+    int spin_x;  // spins, each 0 or 1
     int spin_y;
     int spin_z;
-    float max_facing;         // largest facing value of the last recompute
+    float max_facing;  // largest facing value of the last recompute
 };
 
 // draw.cpp: one frame's facets, on the frame's workers.
@@ -49,8 +49,8 @@ void viewer_apply_motion(Model* model, const ViewerState* state);
 void viewer_handle_key(ViewerState* state, int code);
 void viewer_start(Model* model, ViewerState* state);  // STLVIEW_THREADS workers, gfx_open, state, first facing
 void viewer_start_threads(Model* model, ViewerState* state, int threads);  // the same with threads (<= 0: all)
-void viewer_frame(Model* model, ViewerState* state);  // one whole frame, present included
-void viewer_run(Model* model);                        // never returns
+void viewer_frame(Model* model, ViewerState* state);                       // one whole frame, present included
+void viewer_run(Model* model);                                             // never returns
 
 // workers.cpp: the team of threads that every step of the frame runs on.
 // Starts threads workers (<= 0: all hardware threads) with their scratch, or

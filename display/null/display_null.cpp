@@ -11,7 +11,7 @@ struct NullState {
     int32_t presents;              // presents since the script was set
     const NullKey* keys;           // the key script
     int32_t key_count;
-    int32_t next_key;              // first key not yet latched
+    int32_t next_key;  // first key not yet latched
 };
 
 static NullState state;

@@ -105,12 +105,16 @@ static void finish(Chooser* c, int index) {
 // The keyboard belongs to the chooser while it is open, whichever window has focus.
 static void chooser_key(Chooser* c, SDL_Keycode key) {
     switch (key) {
-    case SDLK_1: case SDLK_KP_1: finish(c, 0); break;
-    case SDLK_2: case SDLK_KP_2: finish(c, 1); break;
-    case SDLK_4: case SDLK_KP_4: finish(c, 2); break;
+    case SDLK_1:
+    case SDLK_KP_1: finish(c, 0); break;
+    case SDLK_2:
+    case SDLK_KP_2: finish(c, 1); break;
+    case SDLK_4:
+    case SDLK_KP_4: finish(c, 2); break;
     case SDLK_UP: c->selected = c->selected <= 0 ? BUTTON_COUNT - 1 : c->selected - 1; break;
     case SDLK_DOWN: c->selected = (c->selected + 1) % BUTTON_COUNT; break;
-    case SDLK_RETURN: case SDLK_KP_ENTER:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
         if (c->selected >= 0)
             finish(c, c->selected);
         break;

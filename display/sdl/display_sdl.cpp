@@ -96,8 +96,7 @@ int display_open(const char* title, int width, int height) {
     if (!d->renderer)
         cannot_open(SDL_GetError());
     // The frame's own layout, 0x00RRGGBB, so a present converts nothing.
-    d->texture = SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
-                                   height);
+    d->texture = SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!d->texture)
         cannot_open(SDL_GetError());
     // A plain stretch: each frame pixel becomes a block of whole screen pixels.

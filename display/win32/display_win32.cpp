@@ -71,8 +71,8 @@ int display_open(const char* title, int width, int height) {
     s->window_x = display_centred(GetSystemMetrics(SM_CXSCREEN), s->outer_width);
     s->window_y = display_centred(GetSystemMetrics(SM_CYSCREEN), s->outer_height);
 
-    s->window = CreateWindowExA(0, title, title, WS_OVERLAPPEDWINDOW, s->window_x, s->window_y,
-                                s->outer_width, s->outer_height, NULL, NULL, NULL, NULL);
+    s->window = CreateWindowExA(0, title, title, WS_OVERLAPPEDWINDOW, s->window_x, s->window_y, s->outer_width,
+                                s->outer_height, NULL, NULL, NULL, NULL);
     ShowWindow(s->window, SW_SHOWNORMAL);
     describe_frame(width, height);
     s->dc = GetDC(s->window);

@@ -20,9 +20,9 @@ struct DisplayState {
     DisplayBitmapInfo bitmap_info;  // describes frame_pixels to GDI: top-down, 0x00RRGGBB
     int32_t frame_width;            // frame size in pixels, the source of every blit
     int32_t frame_height;
-    int32_t window_x;               // outer top-left corner on the screen, from open
+    int32_t window_x;  // outer top-left corner on the screen, from open
     int32_t window_y;
-    int32_t outer_width;            // outer size for a frame-sized client area; base of every zoom
+    int32_t outer_width;  // outer size for a frame-sized client area; base of every zoom
     int32_t outer_height;
 };
 

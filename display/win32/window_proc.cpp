@@ -19,8 +19,8 @@ static LRESULT paint(HWND hwnd) {
     }
     RECT rc;
     GetClientRect(hwnd, &rc);
-    StretchDIBits(s->dc, 0, 0, rc.right, rc.bottom, 0, 0, s->frame_width, s->frame_height,
-                  s->frame_pixels, (const BITMAPINFO*)&s->bitmap_info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(s->dc, 0, 0, rc.right, rc.bottom, 0, 0, s->frame_width, s->frame_height, s->frame_pixels,
+                  (const BITMAPINFO*)&s->bitmap_info, DIB_RGB_COLORS, SRCCOPY);
     ValidateRect(s->window, NULL);
     return 0;
 }
@@ -53,17 +53,13 @@ static LRESULT key_down(WPARAM key) {
 
 LRESULT CALLBACK display_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT:
-        return paint(hwnd);
+    case WM_PAINT: return paint(hwnd);
     case WM_SYSCOMMAND:
         if ((wParam & ~(WPARAM)0xF) == ZOOM_COMMAND_BASE)
             return zoom(hwnd, wParam);
         return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_KEYDOWN:
-        return key_down(wParam);
-    case WM_CLOSE:
-        close_and_exit();
-    default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_KEYDOWN: return key_down(wParam);
+    case WM_CLOSE: close_and_exit();
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }

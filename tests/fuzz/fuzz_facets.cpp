@@ -20,8 +20,7 @@ struct FrameResult {
 };
 
 // Draw, recompute, draw again and sort.
-static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoom, float max_facing,
-                       FrameResult* out) {
+static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoom, float max_facing, FrameResult* out) {
     memcpy(out->facets, data, (size_t)count * sizeof(Facet));
     Model model{out->facets, count};
     gfx_clear();

@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         points[i].x = take_int32(&data, &size);
         points[i].y = take_int32(&data, &size);
     }
-    if (gfx_line(points[0].x, points[0].y, points[1].x, points[1].y, color) !=
-        expected_length(points[0], points[1]))
+    if (gfx_line(points[0].x, points[0].y, points[1].x, points[1].y, color) != expected_length(points[0], points[1]))
         abort();
     if (gfx_polyline(count, points, color) != count - 1)
         abort();

@@ -30,13 +30,16 @@ void decode(const uint8_t* data, size_t size, ScreenPoint* p) {
     for (int i = 0; i < 3; i++) {
         int32_t x = read_i32(data, size, 1 + 8 * i), y = read_i32(data, size, 5 + 8 * i);
         switch (mode % 4) {
-        case 0: break;                                   // any 32-bit point
-        case 1: x = (int16_t)x; y = (int16_t)y; break;   // within 32768 of the origin
-        case 2:                                          // around the frame
+        case 0: break;  // any 32-bit point
+        case 1:
+            x = (int16_t)x;
+            y = (int16_t)y;
+            break;  // within 32768 of the origin
+        case 2:     // around the frame
             x = (int32_t)((uint32_t)x % 1400) - 400;
             y = (int32_t)((uint32_t)y % 1250) - 400;
             break;
-        default:                                         // one wild point, two near the frame
+        default:  // one wild point, two near the frame
             if (i > 0) {
                 x = (int32_t)((uint32_t)x % 2000) - 700;
                 y = (int32_t)((uint32_t)y % 1850) - 700;

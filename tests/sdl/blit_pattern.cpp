@@ -7,11 +7,11 @@ static int inside(int x, int y, int x0, int y0, int x1, int y1) {
 }
 
 uint32_t blit_pattern_pixel(int x, int y) {
-    int red = inside(x, y, 40, 40, 90, 400)         // the stem
-              || inside(x, y, 40, 40, 300, 90)      // the top arm
-              || inside(x, y, 40, 200, 220, 240)    // the middle arm
+    int red = inside(x, y, 40, 40, 90, 400)                                // the stem
+              || inside(x, y, 40, 40, 300, 90)                             // the top arm
+              || inside(x, y, 40, 200, 220, 240)                           // the middle arm
               || (inside(x, y, 400, 300, 464, 364) && ((x + y) & 1) == 0)  // checkerboard
-              || (x == 0 && y == 0);                // the first pixel alone
+              || (x == 0 && y == 0);                                       // the first pixel alone
     return red ? PATTERN_RED : PATTERN_BLUE;
 }
 

@@ -57,8 +57,7 @@ static std::string row_runs(const std::vector<int64_t>& xs) {
         if (j == i)
             snprintf(buf, sizeof buf, "%s%lld", out.empty() ? "" : " ", (long long)xs[i]);
         else
-            snprintf(buf, sizeof buf, "%s%lld-%lld", out.empty() ? "" : " ", (long long)xs[i],
-                     (long long)xs[j]);
+            snprintf(buf, sizeof buf, "%s%lld-%lld", out.empty() ? "" : " ", (long long)xs[i], (long long)xs[j]);
         out += buf;
         i = j + 1;
     }
@@ -96,8 +95,7 @@ std::string pixel_rows(const std::vector<PixelXY>& pixels) {
 
 // One row of the frame as text, '.' black, '#' want and got agree on a
 // colour, 'g' only got has it, 'w' only want, 'x' both with different colours.
-static std::string diff_row(const PixelCapture& got, const PixelCapture& want, int32_t y,
-                            int32_t x0, int32_t x1) {
+static std::string diff_row(const PixelCapture& got, const PixelCapture& want, int32_t y, int32_t x0, int32_t x1) {
     std::string s;
     for (int32_t x = x0; x <= x1; x++) {
         Color g = capture_at(got, x, y), w = capture_at(want, x, y);

@@ -124,8 +124,8 @@ std::vector<Facet> text_oracle_facets(const std::string& text) {
         }
         // facet normal n n n outer loop (vertex n n n) x 3 endloop endfacet
         static const char* const SHAPE[21] = {
-            "facet", "normal", "#", "#", "#", "outer", "loop", "vertex", "#", "#", "#", "vertex", "#",
-            "#", "#", "vertex", "#", "#", "#", "endloop", "endfacet",
+            "facet",  "normal", "#", "#", "#",      "outer", "loop", "vertex", "#",       "#",        "#",
+            "vertex", "#",      "#", "#", "vertex", "#",     "#",    "#",      "endloop", "endfacet",
         };
         Facet f;
         float* slots[12] = {&f.normal[0], &f.normal[1], &f.normal[2]};

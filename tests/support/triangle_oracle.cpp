@@ -21,10 +21,14 @@ struct LiteralFill {
             out->xmin = out->xmax = x;
             out->ymin = out->ymax = y;
         }
-        if (x < out->xmin) out->xmin = x;
-        if (x > out->xmax) out->xmax = x;
-        if (y < out->ymin) out->ymin = y;
-        if (y > out->ymax) out->ymax = y;
+        if (x < out->xmin)
+            out->xmin = x;
+        if (x > out->xmax)
+            out->xmax = x;
+        if (y < out->ymin)
+            out->ymin = y;
+        if (y > out->ymax)
+            out->ymax = y;
         // The clip test of gfx_plot: unsigned compares against the bounds.
         uint32_t ux = (uint32_t)x, uy = (uint32_t)y;
         if ((int64_t)x == (int32_t)x && (int64_t)y == (int32_t)y && ux <= (uint32_t)(FRAME_WIDTH - 1) &&
@@ -78,8 +82,10 @@ struct LiteralFill {
         if (shortcuts) {
             if (y < 0 || y > FRAME_HEIGHT - 1)
                 return;
-            if (lo < 0) lo = 0;
-            if (hi > FRAME_WIDTH - 1) hi = FRAME_WIDTH - 1;
+            if (lo < 0)
+                lo = 0;
+            if (hi > FRAME_WIDTH - 1)
+                hi = FRAME_WIDTH - 1;
         }
         for (I x = lo; x <= hi; x++)
             plot(x, y);

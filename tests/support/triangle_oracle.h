@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "raster/raster.h"
 #include "pixel_capture.h"
+#include "raster/raster.h"
 
 struct OracleResult {
-    PixelCapture stored;           // what the plots would leave in a black frame
-    std::vector<PixelXY> plotted;  // every plot in order, when asked for
-    int64_t plots;                 // number of plots made
+    PixelCapture stored;             // what the plots would leave in a black frame
+    std::vector<PixelXY> plotted;    // every plot in order, when asked for
+    int64_t plots;                   // number of plots made
     int64_t xmin, xmax, ymin, ymax;  // bounds of every plotted pixel (if plots > 0)
 };
 

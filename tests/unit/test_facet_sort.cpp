@@ -305,9 +305,9 @@ TEST(FacetSort, KeyRangesChangingBetweenSortsMatchTheExchangeProcedure) {
         float shift;
     };
     const Step steps[] = {
-        {"start", 1.0f, 0.0f},         {"same range", 1.0f, 0.5f},   {"far above", 1.0f, 1e6f},
-        {"far below", 1.0f, -1e6f},    {"squeezed", 1e-6f, 0.0f},    {"widened", 1e6f, 0.0f},
-        {"one value", 0.0f, 3.0f},     {"back again", 1.0f, 0.0f},   {"slightly wider", 1.2f, 0.1f},
+        {"start", 1.0f, 0.0f},      {"same range", 1.0f, 0.5f}, {"far above", 1.0f, 1e6f},
+        {"far below", 1.0f, -1e6f}, {"squeezed", 1e-6f, 0.0f},  {"widened", 1e6f, 0.0f},
+        {"one value", 0.0f, 3.0f},  {"back again", 1.0f, 0.0f}, {"slightly wider", 1.2f, 0.1f},
     };
     std::mt19937 rng(4242);
     std::vector<float> base;
@@ -344,10 +344,13 @@ TEST(FacetSort, FacingMaximumFollowsTheSortedOrder) {
     };
     const Case cases[] = {
         {"NaN sorts first", {facing_record(0, 5.0f, 3.0f), facing_record(1, 1.0f, NaN), facing_record(2, 2.0f, 7.0f)}},
-        {"NaN after the first", {facing_record(0, 5.0f, NaN), facing_record(1, 1.0f, -4.0f), facing_record(2, 2.0f, -9.0f)}},
-        {"all negative, moving", {facing_record(0, 3.0f, -8.0f), facing_record(1, 2.0f, -2.0f), facing_record(2, 1.0f, -5.0f)}},
+        {"NaN after the first",
+         {facing_record(0, 5.0f, NaN), facing_record(1, 1.0f, -4.0f), facing_record(2, 2.0f, -9.0f)}},
+        {"all negative, moving",
+         {facing_record(0, 3.0f, -8.0f), facing_record(1, 2.0f, -2.0f), facing_record(2, 1.0f, -5.0f)}},
         {"in order already", {facing_record(0, 1.0f, NaN), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 9.0f)}},
-        {"in order, NaN key", {facing_record(0, NaN, 2.0f), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 1.0f)}},
+        {"in order, NaN key",
+         {facing_record(0, NaN, 2.0f), facing_record(1, 2.0f, 6.0f), facing_record(2, 3.0f, 1.0f)}},
     };
     std::vector<SortCase> batch;
     for (const Case& c : cases)
@@ -389,7 +392,8 @@ TEST(FacetSort, WithoutItsBuffersTheRecordsKeepTheirOrder) {
     ASSERT_EQ(1, viewer_reserve(count));
     sort_scratch_limit = 0;  // a sort after the reservation takes nothing more
     std::vector<Facet> smaller(start.begin(), start.begin() + count / 2);
-    expect_same_as_exchange({{"reserved, then no more memory", start}, {"a smaller model in the same buffers", smaller}});
+    expect_same_as_exchange(
+        {{"reserved, then no more memory", start}, {"a smaller model in the same buffers", smaller}});
     sort_scratch_limit = (size_t)-1;
 }
 

@@ -79,21 +79,21 @@ struct GreyCase {
 
 TEST(FacetDraw, GreyLevelsAndTheirColours) {
     const GreyCase cases[] = {
-        {2.0f, 2.0f, 1, 0x00FFFFFF},     // f = max: 255
-        {0.0f, 2.0f, 1, 0x00646464},     // 100
-        {-0.0f, 2.0f, 1, 0x00646464},    // -0 passes the back-face test
-        {-2.0f, 2.0f, 0, 0x00FFC9C9},    // -55, culling off
-        {-2.0f, 2.0f, 1, 0},             // culled
-        {-0.0001f, 2.0f, 1, 0},          // culled
-        {-0.0001f, 2.0f, 0, 0x00636363}, // 99.99: truncated to 99
-        {NaN, 2.0f, 1, 0},               // NaN fails the back-face test
-        {156.0f, 155.0f, 1, 0x00010000}, // 256
-        {200.0f, 155.0f, 1, 0x002D2C2C}, // 300
-        {-101.0f, 155.0f, 0, 0x00FFFFFF},  // -1
-        {-101.5f, 155.0f, 0, 0x00FFFFFF},  // -1.5 truncates toward zero to -1
-        {1.0f, 3.0f, 1, 0x00979797},       // 151.67 -> 151
-        {1.0f, 0.0f, 1, 0},                // not finite: -2147483648, black
-        {0.0f, 0.0f, 1, 0},                // NaN: black
+        {2.0f, 2.0f, 1, 0x00FFFFFF},              // f = max: 255
+        {0.0f, 2.0f, 1, 0x00646464},              // 100
+        {-0.0f, 2.0f, 1, 0x00646464},             // -0 passes the back-face test
+        {-2.0f, 2.0f, 0, 0x00FFC9C9},             // -55, culling off
+        {-2.0f, 2.0f, 1, 0},                      // culled
+        {-0.0001f, 2.0f, 1, 0},                   // culled
+        {-0.0001f, 2.0f, 0, 0x00636363},          // 99.99: truncated to 99
+        {NaN, 2.0f, 1, 0},                        // NaN fails the back-face test
+        {156.0f, 155.0f, 1, 0x00010000},          // 256
+        {200.0f, 155.0f, 1, 0x002D2C2C},          // 300
+        {-101.0f, 155.0f, 0, 0x00FFFFFF},         // -1
+        {-101.5f, 155.0f, 0, 0x00FFFFFF},         // -1.5 truncates toward zero to -1
+        {1.0f, 3.0f, 1, 0x00979797},              // 151.67 -> 151
+        {1.0f, 0.0f, 1, 0},                       // not finite: -2147483648, black
+        {0.0f, 0.0f, 1, 0},                       // NaN: black
         {2147483392.0f, 155.0f, 1, 0x00FF6464},   // 2147483492 fits
         {2147483648.0f, 155.0f, 1, 0},            // 2147483748 does not
         {-2147483648.0f, 155.0f, 0, 0x00646464},  // -2147483548 fits
@@ -102,8 +102,7 @@ TEST(FacetDraw, GreyLevelsAndTheirColours) {
     };
     for (const GreyCase& c : cases) {
         std::vector<Color> got = draw({cover(c.facing)}, c.cull, 1, c.max_facing);
-        EXPECT_EQ(c.colour, centre(got)) << "facing " << c.facing << " max " << c.max_facing
-                                         << " cull " << c.cull;
+        EXPECT_EQ(c.colour, centre(got)) << "facing " << c.facing << " max " << c.max_facing << " cull " << c.cull;
     }
 }
 
@@ -400,10 +399,8 @@ Facet with_facing(float v) {
 
 TEST(FacetFacing, MaximumIsFirstThenStrictlyGreater) {
     const MaxCase cases[] = {
-        {"largest in the middle", {1, 5, 3}, 5},
-        {"all negative: the first sets it", {-2, -5}, -2},
-        {"NaN first stays", {NaN, 5}, NaN},
-        {"NaN later never wins", {1, NaN, 3}, 3},
+        {"largest in the middle", {1, 5, 3}, 5}, {"all negative: the first sets it", {-2, -5}, -2},
+        {"NaN first stays", {NaN, 5}, NaN},      {"NaN later never wins", {1, NaN, 3}, 3},
         {"-0 then 0", {-0.0f, 0.0f}, -0.0f},
     };
     for (const MaxCase& c : cases) {
@@ -446,8 +443,17 @@ float literal_maximum(const std::vector<float>& values) {
 // later part never wins, -0 and 0 keep the first of them.
 TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
     std::vector<std::vector<float>> cases = {
-        {NaN, 1, 2}, {1, NaN, 3}, {1, 2, NaN, NaN, 2, 7, 7, -0.0f}, {-0.0f, 0.0f, 0.0f}, {0.0f, -0.0f, -0.0f},
-        {NaN}, {5}, {-INF, -INF, NaN, -INF}, {NaN, NaN, -INF}, {-3, NaN, -0.0f, NaN, 0.0f}, {INF, NaN, INF},
+        {NaN, 1, 2},
+        {1, NaN, 3},
+        {1, 2, NaN, NaN, 2, 7, 7, -0.0f},
+        {-0.0f, 0.0f, 0.0f},
+        {0.0f, -0.0f, -0.0f},
+        {NaN},
+        {5},
+        {-INF, -INF, NaN, -INF},
+        {NaN, NaN, -INF},
+        {-3, NaN, -0.0f, NaN, 0.0f},
+        {INF, NaN, INF},
         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -0.0f},
     };
     std::mt19937 rng(5);

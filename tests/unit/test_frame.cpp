@@ -35,13 +35,28 @@ uint32_t bits(float v) {
 // Field-by-field differences, "" when the states are the same.
 std::string state_diff(const ViewerState& got, const ViewerState& want) {
     std::ostringstream out;
-#define FIELD(f) \
-    if (bits(got.f) != bits(want.f)) out << #f << ": got " << got.f << ", want " << want.f << "\n";
-#define FLAG(f) \
-    if (got.f != want.f) out << #f << ": got " << got.f << ", want " << want.f << "\n";
-    FLAG(cull_enabled) FLAG(zoom) FIELD(spin_step_degrees) FIELD(spin_sin) FIELD(spin_cos)
-    FIELD(spin_sin_neg) FIELD(spin_cos_neg) FIELD(move_step) FLAG(move_x_plus) FLAG(move_x_minus)
-    FLAG(move_y_plus) FLAG(move_y_minus) FLAG(spin_x) FLAG(spin_y) FLAG(spin_z) FIELD(max_facing)
+#define FIELD(f)                     \
+    if (bits(got.f) != bits(want.f)) \
+        out << #f << ": got " << got.f << ", want " << want.f << "\n";
+#define FLAG(f)          \
+    if (got.f != want.f) \
+        out << #f << ": got " << got.f << ", want " << want.f << "\n";
+    FLAG(cull_enabled)
+    FLAG(zoom)
+    FIELD(spin_step_degrees)
+    FIELD(spin_sin)
+    FIELD(spin_cos)
+    FIELD(spin_sin_neg)
+    FIELD(spin_cos_neg)
+    FIELD(move_step)
+    FLAG(move_x_plus)
+    FLAG(move_x_minus)
+    FLAG(move_y_plus)
+    FLAG(move_y_minus)
+    FLAG(spin_x)
+    FLAG(spin_y)
+    FLAG(spin_z)
+    FIELD(max_facing)
 #undef FIELD
 #undef FLAG
     return out.str();
@@ -93,11 +108,22 @@ struct KeyCase {
     void (*after)(ViewerState*);   // the expected change from "before"
 };
 
-void drifting_right_and_up(ViewerState* s) { s->move_x_plus = 1; s->move_y_plus = 1; }
-void drifting_left_and_down(ViewerState* s) { s->move_x_minus = 1; s->move_y_minus = 1; }
+void drifting_right_and_up(ViewerState* s) {
+    s->move_x_plus = 1;
+    s->move_y_plus = 1;
+}
+void drifting_left_and_down(ViewerState* s) {
+    s->move_x_minus = 1;
+    s->move_y_minus = 1;
+}
 void all_moving(ViewerState* s) {
-    s->move_x_plus = 1; s->move_y_minus = 1; s->spin_x = 1; s->spin_y = 1; s->spin_z = 1;
-    s->cull_enabled = 0; s->zoom = 7;
+    s->move_x_plus = 1;
+    s->move_y_minus = 1;
+    s->spin_x = 1;
+    s->spin_y = 1;
+    s->spin_z = 1;
+    s->cull_enabled = 0;
+    s->zoom = 7;
 }
 
 const KeyCase key_cases[] = {
@@ -105,20 +131,35 @@ const KeyCase key_cases[] = {
     {"Enter turns culling back on", 13, [](ViewerState* s) { s->cull_enabled = 0; },
      [](ViewerState* s) { s->cull_enabled = 1; }},
     {"Space stops drifts, spins go on", 32, all_moving,
-     [](ViewerState* s) { s->move_x_plus = 0; s->move_y_minus = 0; }},
+     [](ViewerState* s) {
+         s->move_x_plus = 0;
+         s->move_y_minus = 0;
+     }},
     {"Space from still", 32, nullptr, [](ViewerState*) {}},
     {"Left", 37, nullptr, [](ViewerState* s) { s->move_x_minus = 1; }},
     {"Left after Right, y untouched", 37, drifting_right_and_up,
-     [](ViewerState* s) { s->move_x_plus = 0; s->move_x_minus = 1; }},
+     [](ViewerState* s) {
+         s->move_x_plus = 0;
+         s->move_x_minus = 1;
+     }},
     {"Up (towards -y)", 38, nullptr, [](ViewerState* s) { s->move_y_minus = 1; }},
     {"Up after Down, x untouched", 38, drifting_right_and_up,
-     [](ViewerState* s) { s->move_y_plus = 0; s->move_y_minus = 1; }},
+     [](ViewerState* s) {
+         s->move_y_plus = 0;
+         s->move_y_minus = 1;
+     }},
     {"Right", 39, nullptr, [](ViewerState* s) { s->move_x_plus = 1; }},
     {"Right after Left, y untouched", 39, drifting_left_and_down,
-     [](ViewerState* s) { s->move_x_minus = 0; s->move_x_plus = 1; }},
+     [](ViewerState* s) {
+         s->move_x_minus = 0;
+         s->move_x_plus = 1;
+     }},
     {"Down (towards +y)", 40, nullptr, [](ViewerState* s) { s->move_y_plus = 1; }},
     {"Down after Up, x untouched", 40, drifting_left_and_down,
-     [](ViewerState* s) { s->move_y_minus = 0; s->move_y_plus = 1; }},
+     [](ViewerState* s) {
+         s->move_y_minus = 0;
+         s->move_y_plus = 1;
+     }},
     {"X on", 88, nullptr, [](ViewerState* s) { s->spin_x = 1; }},
     {"X off", 88, all_moving, [](ViewerState* s) { s->spin_x = 0; }},
     {"Y on", 89, nullptr, [](ViewerState* s) { s->spin_y = 1; }},
@@ -127,8 +168,7 @@ const KeyCase key_cases[] = {
     {"Z off", 90, all_moving, [](ViewerState* s) { s->spin_z = 0; }},
     {"keypad + from 1", 107, nullptr, [](ViewerState* s) { s->zoom = 2; }},
     {"keypad - from 1 gives 0", 109, nullptr, [](ViewerState* s) { s->zoom = 0; }},
-    {"keypad - from 0 goes negative", 109, [](ViewerState* s) { s->zoom = 0; },
-     [](ViewerState* s) { s->zoom = -1; }},
+    {"keypad - from 0 goes negative", 109, [](ViewerState* s) { s->zoom = 0; }, [](ViewerState* s) { s->zoom = -1; }},
     {"keypad + wraps at the top, defined", 107, [](ViewerState* s) { s->zoom = INT32_MAX; },
      [](ViewerState* s) { s->zoom = INT32_MIN; }},
     {"keypad - wraps at the bottom, defined", 109, [](ViewerState* s) { s->zoom = INT32_MIN; },
@@ -206,19 +246,23 @@ void literal_motion(std::vector<Facet>* facets, const ViewerState& s) {
             }
     for (Facet& f : *facets)
         for (auto& v : f.vertex) {
-            if (s.move_y_minus) v[1] = v[1] - s.move_step;
+            if (s.move_y_minus)
+                v[1] = v[1] - s.move_step;
         }
     for (Facet& f : *facets)
         for (auto& v : f.vertex) {
-            if (s.move_y_plus) v[1] = v[1] + s.move_step;
+            if (s.move_y_plus)
+                v[1] = v[1] + s.move_step;
         }
     for (Facet& f : *facets)
         for (auto& v : f.vertex) {
-            if (s.move_x_minus) v[0] = v[0] - s.move_step;
+            if (s.move_x_minus)
+                v[0] = v[0] - s.move_step;
         }
     for (Facet& f : *facets)
         for (auto& v : f.vertex) {
-            if (s.move_x_plus) v[0] = v[0] + s.move_step;
+            if (s.move_x_plus)
+                v[0] = v[0] + s.move_step;
         }
 }
 
@@ -413,8 +457,7 @@ TEST(ViewerFrame, PresentsTheModelBeforeItsMotion) {
     for (int frame = 1; frame <= 3; frame++) {
         Facet before = facet;
         viewer_frame(&model, &state);
-        EXPECT_EQ(capture_diff(presented(), drawn(before, 1, 1, state.max_facing)), "")
-            << "frame " << frame;
+        EXPECT_EQ(capture_diff(presented(), drawn(before, 1, 1, state.max_facing)), "") << "frame " << frame;
         EXPECT_EQ(facet.vertex[0][0], before.vertex[0][0] + 1.0f);
     }
 }

@@ -61,8 +61,7 @@ TEST(Framebuffer, PlotStoresOnlyInsideTheClipAtRowMajorIndex) {
     for (const PlotCase& c : cases) {
         std::vector<int32_t> changed = changed_by_plot(c.x, c.y, 0x00123456);
         if (c.element < 0) {
-            EXPECT_TRUE(changed.empty()) << "plot(" << c.x << ", " << c.y << ") stored at "
-                                         << changed[0];
+            EXPECT_TRUE(changed.empty()) << "plot(" << c.x << ", " << c.y << ") stored at " << changed[0];
         } else {
             ASSERT_EQ(changed.size(), 1u) << "plot(" << c.x << ", " << c.y << ")";
             EXPECT_EQ(changed[0], c.element) << "plot(" << c.x << ", " << c.y << ")";
@@ -127,15 +126,29 @@ struct SpanCase {
 
 TEST(Framebuffer, HspanStoresExactlyWhatPlotsWould) {
     const SpanCase cases[] = {
-        {0, 0, 599},         {449, 0, 599},        {10, 5, 5},
-        {10, 7, 3},          {10, -5, 3},          {10, 596, 605},
-        {10, 599, 600},      {10, 600, 700},       {10, -1, -1},
-        {10, -10, -1},       {10, 600, 600},       {10, -1, 0},
-        {10, INT64_MIN, INT64_MAX}, {10, INT64_MAX, INT64_MIN},
-        {10, INT32_MIN, INT32_MAX}, {10, (int64_t)INT32_MIN - 5, 2},
-        {10, 598, (int64_t)INT32_MAX + 9}, {10, (int64_t)1 << 40, ((int64_t)1 << 40) + 3},
-        {-1, 0, 599},        {450, 0, 599},        {INT32_MIN, 0, 599},
-        {INT32_MAX, 0, 599}, {-1, INT64_MIN, INT64_MAX},
+        {0, 0, 599},
+        {449, 0, 599},
+        {10, 5, 5},
+        {10, 7, 3},
+        {10, -5, 3},
+        {10, 596, 605},
+        {10, 599, 600},
+        {10, 600, 700},
+        {10, -1, -1},
+        {10, -10, -1},
+        {10, 600, 600},
+        {10, -1, 0},
+        {10, INT64_MIN, INT64_MAX},
+        {10, INT64_MAX, INT64_MIN},
+        {10, INT32_MIN, INT32_MAX},
+        {10, (int64_t)INT32_MIN - 5, 2},
+        {10, 598, (int64_t)INT32_MAX + 9},
+        {10, (int64_t)1 << 40, ((int64_t)1 << 40) + 3},
+        {-1, 0, 599},
+        {450, 0, 599},
+        {INT32_MIN, 0, 599},
+        {INT32_MAX, 0, 599},
+        {-1, INT64_MIN, INT64_MAX},
     };
     for (const SpanCase& c : cases) {
         gfx_clear();
@@ -143,8 +156,7 @@ TEST(Framebuffer, HspanStoresExactlyWhatPlotsWould) {
         std::vector<Color> expected = snapshot();
         gfx_clear();
         gfx_hspan(c.y, c.xa, c.xb, 0x00ABCDEF);
-        EXPECT_TRUE(snapshot() == expected)
-            << "hspan(y " << c.y << ", " << c.xa << " .. " << c.xb << ")";
+        EXPECT_TRUE(snapshot() == expected) << "hspan(y " << c.y << ", " << c.xa << " .. " << c.xb << ")";
     }
 }
 

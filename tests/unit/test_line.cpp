@@ -99,7 +99,9 @@ struct PolylineCase {
 TEST(PolylineRules, PlotOrderResultAndStoredPixels) {
     const PolylineCase cases[] = {
         {"corner", {{0, 0}, {3, 0}, {3, 2}}, 2, "(0, 0) (1, 0) (2, 0) (3, 0) (3, 1)"},
-        {"closed square", {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}, 4,
+        {"closed square",
+         {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}},
+         4,
          "(0, 0) (1, 0) (2, 0) (2, 1) (2, 2) (1, 2) (0, 2) (0, 1)"},
         {"repeated point", {{0, 0}, {2, 0}, {2, 0}, {2, 2}}, 3, "(0, 0) (1, 0) (2, 0) (2, 1)"},
         {"one point", {{4, 4}}, 0, ""},
@@ -177,8 +179,7 @@ TEST(LineFast, MatchesOracleOnRandomLines) {
             b = ScreenPoint{a.x + (dir & 1 ? len : 0), a.y + (dir & 2 ? len : dir < 0 ? -len : 0)};
             break;
         }
-        default:
-            b = random_point(&rng, -700, 1300);
+        default: b = random_point(&rng, -700, 1300);
         }
         expect_line_matches_oracle(i, a.x, a.y, b.x, b.y);
         if (HasFatalFailure())

@@ -22,7 +22,7 @@ namespace {
 typedef std::vector<unsigned char> Bytes;
 
 struct Record {
-    float v[12];         // normal, then three vertices
+    float v[12];  // normal, then three vertices
     uint16_t attribute;
 };
 
@@ -171,8 +171,8 @@ TEST(ModelLoad, UnallocatableCountsAreReportedSigned) {
     };
     const uint32_t max32 = (uint32_t)(SIZE_MAX / 48 < 0x7FFFFFFF ? SIZE_MAX / 48 : 0x7FFFFFFF);
     const Case cases[] = {
-        {0x80000000u, true}, {0xFFFFFFFFu, true}, {0xC0000000u, true},
-        {0x7FFFFFFFu, false}, {89478486u, false}, {89478485u, false},
+        {0x80000000u, true},  {0xFFFFFFFFu, true}, {0xC0000000u, true},
+        {0x7FFFFFFFu, false}, {89478486u, false},  {89478485u, false},
     };
     for (const Case& c : cases) {
         Model model = {nullptr, 0};
@@ -383,8 +383,7 @@ TEST(ModelCentre, NonFiniteFacetsDoNotMoveTheCentreButAreShifted) {
     uint32_t state = 12345;
     std::vector<Facet> finite = random_facets(50, &state);
     std::vector<Facet> mixed;
-    const float bad[3] = {std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(),
+    const float bad[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity()};
     std::vector<size_t> bad_at;
     for (size_t i = 0; i < finite.size(); i++) {

@@ -67,11 +67,13 @@ std::vector<PolygonCase> polygon_cases() {
         {"diamond", {{5, 0}, {10, 5}, {5, 10}, {0, 5}}, DIAMOND},
         {"worked example", {{2, 0}, {8, 1}, {5, 4}, {0, 3}}, WORKED},
         {"worked example reversed", {{0, 3}, {5, 4}, {8, 1}, {2, 0}}, WORKED},
-        {"forward chain through point 0", {{8, 4}, {4, 8}, {0, 4}, {4, 0}},
+        {"forward chain through point 0",
+         {{8, 4}, {4, 8}, {0, 4}, {4, 0}},
          "0: 4 | 1: 3-5 | 2: 2-6 | 3: 1-7 | 4: 0-8 | 5: 1-7 | 6: 2-6 | 7: 3-5 | 8: 4"},
         {"flat top", {{0, 0}, {10, 0}, {5, 8}}, std::string("0: 0 | ") + FLAT_TOP_TAIL},
         {"flat top other way", {{10, 0}, {0, 0}, {5, 8}}, std::string("0: 10 | ") + FLAT_TOP_TAIL},
-        {"early end on a thin polygon", {{0, 0}, {1, 4}, {0, 8}, {-1, 4}},
+        {"early end on a thin polygon",
+         {{0, 0}, {1, 4}, {0, 8}, {-1, 4}},
          "0: 0 | 1: 0 | 2: -1-1 | 3: -1-1 | 4: -1-1 | 5: -1-1 | 6: 0"},
         {"vertical edge", {{0, 0}, {3, 3}, {0, 6}}, "0: 0 | 1: 0-1 | 2: 0-2 | 3: 0-3 | 4: 0-2 | 5: 0-1 | 6: 0"},
         // Edges without height: crossed at once, nothing below the polygon.
@@ -134,7 +136,8 @@ TEST(PolygonRules, ClippedWhileWalkingAllRows) {
 TEST(PolygonRules, TooFewOrTooManyPointsDrawNothing) {
     Outline ring;
     for (int i = 0; i < 16; i++)
-        ring.push_back(ScreenPoint{300 + (i < 8 ? i * 10 : (15 - i) * 10), 100 + (i < 8 ? i * i : (15 - i) * (15 - i) + 100)});
+        ring.push_back(
+            ScreenPoint{300 + (i < 8 ? i * 10 : (15 - i) * 10), 100 + (i < 8 ? i * i : (15 - i) * (15 - i) + 100)});
     const int32_t counts[] = {2, 1, 0, -1, INT32_MIN, 15, 16};
     for (int32_t n : counts) {
         SCOPED_TRACE(n);
@@ -169,9 +172,8 @@ double cross(const ScreenPoint& o, const ScreenPoint& a, const ScreenPoint& b) {
 }
 
 Outline convex_hull(Outline pts) {
-    std::sort(pts.begin(), pts.end(), [](const ScreenPoint& a, const ScreenPoint& b) {
-        return a.x != b.x ? a.x < b.x : a.y < b.y;
-    });
+    std::sort(pts.begin(), pts.end(),
+              [](const ScreenPoint& a, const ScreenPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     Outline hull(2 * pts.size());
     size_t k = 0;
     for (size_t i = 0; i < pts.size(); i++) {
@@ -245,7 +247,8 @@ TEST(PolygonFast, MatchesOracleOnConvexOutlinesInEveryListing) {
         std::string first;
         for (int reverse = 0; reverse < 2; reverse++)
             for (size_t start = 0; start < pts.size(); start++) {
-                std::string rows = expect_fast_matches_oracle(rotated(pts, start, reverse), unique_top(pts) || start + reverse == 0);
+                std::string rows = expect_fast_matches_oracle(rotated(pts, start, reverse),
+                                                              unique_top(pts) || start + reverse == 0);
                 if (HasFailure())
                     return;
                 // With one top vertex the listing does not change the pixels.
@@ -328,7 +331,8 @@ TEST(PolygonFast, FullRangeEdgeMatchesClosedForm) {
     std::uniform_int_distribution<int64_t> any(INT32_MIN, INT32_MAX), visible_row(0, 449);
     int rows_checked = 0;
     for (int i = 0; i < 100; i++) {
-        int64_t ty = INT32_MIN + (any(rng) & 0x7FFFFFFF) / (1 + i % 5), by = INT32_MAX - (any(rng) & 0x7FFFFFFF) / (1 + i % 7);
+        int64_t ty = INT32_MIN + (any(rng) & 0x7FFFFFFF) / (1 + i % 5),
+                by = INT32_MAX - (any(rng) & 0x7FFFFFFF) / (1 + i % 7);
         ty = std::min<int64_t>(ty, -(1 << 20));
         by = std::max<int64_t>(by, 1 << 20);
         int64_t tx = any(rng) >> (i % 32);

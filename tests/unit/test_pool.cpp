@@ -124,8 +124,9 @@ TEST(PoolSetting, OnlyAPositiveIntegerSetsTheCount) {
     };
     static char buffers[8][64];
     const Case cases[] = {
-        {"STLVIEW_THREADS=4", 4},  {"STLVIEW_THREADS=1", 1},     {"STLVIEW_THREADS=0", 0},
-        {"STLVIEW_THREADS=", 0},   {"STLVIEW_THREADS=-2", 0},    {"STLVIEW_THREADS=3x", 0},
+        {"STLVIEW_THREADS=4", 4},  {"STLVIEW_THREADS=1", 1},
+        {"STLVIEW_THREADS=0", 0},  {"STLVIEW_THREADS=", 0},
+        {"STLVIEW_THREADS=-2", 0}, {"STLVIEW_THREADS=3x", 0},
         {"STLVIEW_THREADS= 2", 0}, {"STLVIEW_THREADS=99999999999", 1000000},
     };
     int i = 0;

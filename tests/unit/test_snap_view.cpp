@@ -151,12 +151,9 @@ struct FitCase {
 };
 
 const FitCase kFitCases[] = {
-    {"a thousandth of a unit", 0.001f, 0, 0},
-    {"a few units", 2.0f, 0, 0},
-    {"a million units", 1e6f, 0, 0},
-    {"huge, standing", 1e30f, 0, 30},
-    {"tiny, standing", 1e-30f, 0, 30},
-    {"NaN and infinite vertices among them", 40.0f, 1, 10},
+    {"a thousandth of a unit", 0.001f, 0, 0}, {"a few units", 2.0f, 0, 0},
+    {"a million units", 1e6f, 0, 0},          {"huge, standing", 1e30f, 0, 30},
+    {"tiny, standing", 1e-30f, 0, 30},        {"NaN and infinite vertices among them", 40.0f, 1, 10},
     {"turned towards the eye", 40.0f, 0, 15},
 };
 

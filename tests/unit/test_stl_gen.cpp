@@ -50,11 +50,13 @@ TEST(StlGen, CountsFollowTheMeshFormulas) {
         int32_t wanted, count;
     };
     const Case cases[] = {
-        {STL_CUBE, 1, 12},          {STL_CUBE, 12, 12},        {STL_CUBE, 30, 12},
-        {STL_CUBE, 31, 48},         {STL_CUBE, 4800, 4800},    {STL_SPHERE, 1, 8},
-        {STL_SPHERE, 24, 24},       {STL_SPHERE, 1000, 960},  {STL_TORUS, 1, 36},
-        {STL_TORUS, 1000000, 1000000}, {STL_TORUS, 4800, 4900}, {STL_LETTER, 1, 52},
-        {STL_LETTER, 208, 208},     {STL_LETTER, 5000, 5200},
+        {STL_CUBE, 1, 12},       {STL_CUBE, 12, 12},
+        {STL_CUBE, 30, 12},      {STL_CUBE, 31, 48},
+        {STL_CUBE, 4800, 4800},  {STL_SPHERE, 1, 8},
+        {STL_SPHERE, 24, 24},    {STL_SPHERE, 1000, 960},
+        {STL_TORUS, 1, 36},      {STL_TORUS, 1000000, 1000000},
+        {STL_TORUS, 4800, 4900}, {STL_LETTER, 1, 52},
+        {STL_LETTER, 208, 208},  {STL_LETTER, 5000, 5200},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stlgen_count(c.shape, c.wanted), c.count) << c.shape << " " << c.wanted;
@@ -94,7 +96,8 @@ double signed_volume(const std::vector<Facet>& facets) {
         const float* c = f.vertex[2];
         volume += (a[0] * ((double)b[1] * c[2] - (double)b[2] * c[1]) -
                    a[1] * ((double)b[0] * c[2] - (double)b[2] * c[0]) +
-                   a[2] * ((double)b[0] * c[1] - (double)b[1] * c[0])) / 6.0;
+                   a[2] * ((double)b[0] * c[1] - (double)b[1] * c[0])) /
+                  6.0;
     }
     return volume;
 }
@@ -107,10 +110,13 @@ TEST(StlGen, MeshesAreClosedWithOutwardVolume) {
         double volume, tolerance;
     };
     const Case cases[] = {
-        {STL_CUBE, 12, 8.0, 1e-6},       {STL_CUBE, 1200, 8.0, 1e-5},
-        {STL_SPHERE, 8, 4.0 / 3.0, 1e-6}, {STL_SPHERE, 20000, 4.0 / 3.0 * pi, 0.005},
+        {STL_CUBE, 12, 8.0, 1e-6},
+        {STL_CUBE, 1200, 8.0, 1e-5},
+        {STL_SPHERE, 8, 4.0 / 3.0, 1e-6},
+        {STL_SPHERE, 20000, 4.0 / 3.0 * pi, 0.005},
         {STL_TORUS, 40000, 2 * pi * pi * 0.16, 0.005},
-        {STL_LETTER, 52, 18.5 / 3 * 0.064, 1e-6}, {STL_LETTER, 52 * 49, 18.5 / 3 * 0.064, 1e-5},
+        {STL_LETTER, 52, 18.5 / 3 * 0.064, 1e-6},
+        {STL_LETTER, 52 * 49, 18.5 / 3 * 0.064, 1e-5},
     };
     for (const Case& c : cases) {
         std::vector<Facet> facets = make(c.shape, c.wanted);
@@ -135,8 +141,7 @@ TEST(StlGen, NormalsAreUnitAndAlongTheWinding) {
                 u[a] = (double)f.vertex[1][a] - f.vertex[0][a];
                 v[a] = (double)f.vertex[2][a] - f.vertex[0][a];
             }
-            double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                               u[0] * v[1] - u[1] * v[0]};
+            double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
             double length = sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
             ASSERT_GT(length, 0.0) << NAMES[shape] << ": degenerate facet";
             double n2 = 0, along = 0;
@@ -194,8 +199,8 @@ TEST(StlGen, LetterHasNoMirrorSymmetry) {
     auto q = [](double x) { return lround(x * 1000); };
     for (const Facet& f : facets)
         for (int k = 0; k < 3; k++)
-            points.insert({q(f.vertex[k][0] - centre[0]), q(f.vertex[k][1] - centre[1]),
-                           q(f.vertex[k][2] - centre[2])});
+            points.insert(
+                {q(f.vertex[k][0] - centre[0]), q(f.vertex[k][1] - centre[1]), q(f.vertex[k][2] - centre[2])});
     for (int axis = 0; axis < 3; axis++) {
         int mapped = 0;
         for (const auto& p : points) {

@@ -68,8 +68,8 @@ Facet facet_of(const Values& values) {
 }
 
 std::string facet_text(const char* normal, const char* v0, const char* v1, const char* v2) {
-    return std::string("facet normal ") + normal + "\nouter loop\nvertex " + v0 + "\nvertex " + v1 +
-           "\nvertex " + v2 + "\nendloop\nendfacet\n";
+    return std::string("facet normal ") + normal + "\nouter loop\nvertex " + v0 + "\nvertex " + v1 + "\nvertex " + v2 +
+           "\nendloop\nendfacet\n";
 }
 
 const std::string A = facet_text("0 0 1", "0 0 0", "1 0 0", "0 1 0");
@@ -119,12 +119,15 @@ struct FixtureCase {
 // Facets kept, dropped and in what order, for the forms the format takes.
 TEST(TextReader, KeepsEveryWellFormedFacetInOrder) {
     const float inf = std::numeric_limits<float>::infinity();
-    std::string crlf_tabs = "solid\tx\r\n\tfacet\tnormal 0\t0 1\r\n\t\touter  loop\r\n"
-                            "vertex 0 0 0\r\nvertex 1 0 0\r\n vertex\t0 1 0\r\nendloop\r\nendfacet\r\nendsolid x\r\n";
-    std::string shouting = "SOLID X\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\n"
-                           "EndLoop\nEndFacet\nENDSOLID X\n";
-    std::string four = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
-                       "vertex 9 9 9\nendloop\nendfacet\n";
+    std::string crlf_tabs =
+        "solid\tx\r\n\tfacet\tnormal 0\t0 1\r\n\t\touter  loop\r\n"
+        "vertex 0 0 0\r\nvertex 1 0 0\r\n vertex\t0 1 0\r\nendloop\r\nendfacet\r\nendsolid x\r\n";
+    std::string shouting =
+        "SOLID X\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\n"
+        "EndLoop\nEndFacet\nENDSOLID X\n";
+    std::string four =
+        "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+        "vertex 9 9 9\nendloop\nendfacet\n";
     std::string big = facet_text("nan -NaN 1e39", "-1e39 inf -INF", "Infinity 1e-50 -1e-50", "+3 -0 .5");
     std::string forms = facet_text("1 -1.5E+02 .5", "1. 0.25e1 -7e-1", "00012.500 1E0 2e+0", "1e-3 -0.0 3.");
     std::string bad_numbers[] = {"1.2.3", "1e", "0x10", "+-1", "--1", "1e+", ".", "e5", "1,5", "nan1", "1f"};
@@ -138,18 +141,18 @@ TEST(TextReader, KeepsEveryWellFormedFacetInOrder) {
         {"a facet cut at the end", "solid a\n" + A + B.substr(0, 40), {VA}},
         {"a facet cut by the next", "solid a\n" + B.substr(0, 60) + "\n" + A + "endsolid\n", {VA}},
         {"four vertices", "solid a\n" + four + B, {VB}},
-        {"names holding keywords", "solid facet normal 1 2 3\n" + A + "endsolid facet " + B + "solid x\n" + B,
+        {"names holding keywords",
+         "solid facet normal 1 2 3\n" + A + "endsolid facet " + B + "solid x\n" + B,
          {VA, VB}},
         {"stray words between facets", "solid a\n" + A + "hello vertex 1 2 3 endloop\n" + B, {VA, VB}},
         {"endsolid inside a facet", "solid a\n" + B.substr(0, 50) + "\nendsolid a\n" + A, {VA}},
         {"binary bytes in a facet",
-         "solid a\n" + B.substr(0, 30) + std::string("\x01\xff\0 ", 4) + B.substr(30) + A, {VA}},
+         "solid a\n" + B.substr(0, 30) + std::string("\x01\xff\0 ", 4) + B.substr(30) + A,
+         {VA}},
         {"special values and range",
          "solid a\n" + big,
          {{{NAN, -NAN, inf, -inf, inf, -inf, inf, 0.0f, -0.0f, 3.0f, -0.0f, 0.5f}}}},
-        {"decimal forms",
-         "solid a\n" + forms,
-         {{{1, -150, 0.5f, 1, 2.5f, -0.7f, 12.5f, 1, 2, 1e-3f, -0.0f, 3}}}},
+        {"decimal forms", "solid a\n" + forms, {{{1, -150, 0.5f, 1, 2.5f, -0.7f, 12.5f, 1, 2, 1e-3f, -0.0f, 3}}}},
     };
     for (FixtureCase& c : cases) {
         Model model = {nullptr, -1};
@@ -202,7 +205,9 @@ TEST(TextNumber, RoundsLikeFromChars) {
         switch (i % 4) {
         case 0: r = std::to_chars(text, text + sizeof text, middle); break;  // shortest: near the middle
         case 1: r = std::to_chars(text, text + sizeof text, middle, std::chars_format::scientific, 16); break;
-        case 2: r = std::to_chars(text, text + sizeof text, f, std::chars_format::scientific, (int)(next() % 10)); break;
+        case 2:
+            r = std::to_chars(text, text + sizeof text, f, std::chars_format::scientific, (int)(next() % 10));
+            break;
         default: r = std::to_chars(text, text + sizeof text, (double)f * (1 + (double)(next() % 1000) * 1e-12)); break;
         }
         size_t length = (size_t)(r.ptr - text);
@@ -214,10 +219,35 @@ TEST(TextNumber, RoundsLikeFromChars) {
     }
     EXPECT_GT(checked, 190000);
     const char* const words[] = {
-        "0", "-0", "+0.000", "1", "16777217", "3.4028235e38", "3.4028236e38", "3.40282357e38", "-3.5e38",
-        "1.17549435e-38", "1.1754942e-38", "1.4e-45", "7.1e-46", "7e-46", "1e-46", "123456789012345678901234567890",
-        "0.000000000000000000000000000000000000000000001", "4.9406564584124654e-324", "1e400", "-1e-400",
-        "999999999999999999999e-21", "0.1", "0.2", "0.3", "9.99999997e-07", "1e22", "1e23", "1e-22", "1e-23",
+        "0",
+        "-0",
+        "+0.000",
+        "1",
+        "16777217",
+        "3.4028235e38",
+        "3.4028236e38",
+        "3.40282357e38",
+        "-3.5e38",
+        "1.17549435e-38",
+        "1.1754942e-38",
+        "1.4e-45",
+        "7.1e-46",
+        "7e-46",
+        "1e-46",
+        "123456789012345678901234567890",
+        "0.000000000000000000000000000000000000000000001",
+        "4.9406564584124654e-324",
+        "1e400",
+        "-1e-400",
+        "999999999999999999999e-21",
+        "0.1",
+        "0.2",
+        "0.3",
+        "9.99999997e-07",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
     };
     for (const char* w : words) {
         float want = 0, got = 0;
@@ -234,8 +264,8 @@ TEST(TextReader, GeneratedTextReadsBackBitForBit) {
         int32_t facets;
         float scale;
     };
-    const Case cases[] = {{STL_TORUS, 3000, 1.0f}, {STL_LETTER, 500, 80.0f}, {STL_SPHERE, 800, 1e-30f},
-                          {STL_CUBE, 300, 3e37f}};
+    const Case cases[] = {
+        {STL_TORUS, 3000, 1.0f}, {STL_LETTER, 500, 80.0f}, {STL_SPHERE, 800, 1e-30f}, {STL_CUBE, 300, 3e37f}};
     for (const Case& c : cases) {
         Model made;
         ASSERT_TRUE(stlgen_model(c.shape, c.facets, &made));

@@ -94,11 +94,10 @@ TEST(Thumbnail, KeepsTheAspectAndTheLargerSideIsSize) {
     struct Case {
         int32_t bw, bh, size, w, h;
     } cases[] = {
-        {600, 100, 256, 256, 43},  // 42.67 rounds up
-        {100, 450, 256, 57, 256},  // 56.89
-        {450, 450, 16, 16, 16},
-        {600, 1, 16, 16, 1},       // never below one pixel
-        {200, 150, 256, 200, 150}, // never enlarged
+        {600, 100, 256, 256, 43},                        // 42.67 rounds up
+        {100, 450, 256, 57, 256},                        // 56.89
+        {450, 450, 16, 16, 16},    {600, 1, 16, 16, 1},  // never below one pixel
+        {200, 150, 256, 200, 150},                       // never enlarged
     };
     for (const Case& c : cases) {
         Frame f(600, 450);
@@ -158,10 +157,10 @@ std::vector<uint32_t> oracle(const Frame& f, int32_t bx, int32_t by, int32_t bw,
             }
             uint64_t total = (uint64_t)bw * (uint64_t)bh;
             auto round = [](uint64_t a, uint64_t b) { return (uint32_t)((2 * a + b) / (2 * b)); };
-            out[(size_t)ty * (size_t)w + (size_t)tx] =
-                drawn ? round(255 * drawn, total) << 24 | round(c[0], drawn) << 16 | round(c[1], drawn) << 8 |
-                            round(c[2], drawn)
-                      : 0;
+            out[(size_t)ty * (size_t)w + (size_t)tx] = drawn ? round(255 * drawn, total) << 24 |
+                                                                   round(c[0], drawn) << 16 | round(c[1], drawn) << 8 |
+                                                                   round(c[2], drawn)
+                                                             : 0;
         }
     }
     return out;

@@ -62,9 +62,8 @@ PixelCapture fast_fill(const Tri& t, Tri* sorted) {
     if (!diff.empty())
         return ::testing::AssertionFailure() << "triangle " << points_text(t.p) << ": " << diff;
     if (!same_points(fast.p, slow.p))
-        return ::testing::AssertionFailure() << "triangle " << points_text(t.p) << " left "
-                                             << points_text(fast.p) << ", oracle "
-                                             << points_text(slow.p);
+        return ::testing::AssertionFailure() << "triangle " << points_text(t.p) << " left " << points_text(fast.p)
+                                             << ", oracle " << points_text(slow.p);
     return ::testing::AssertionSuccess();
 }
 
@@ -81,31 +80,63 @@ struct ContractCase {
 };
 
 const ContractCase kContracts[] = {
-    {"worked example: gap on the middle row", {{{0, 0}, {10, 1}, {5, 2}}},
-     "0: 0-4 | 1: 2-5 8-9 | 2: 4-7", "0: 0-4 | 1: 2-5 8-9 | 2: 4-7", {{{0, 0}, {10, 1}, {5, 2}}}},
-    {"one row plots the first point only", {{{5, 3}, {9, 3}, {1, 3}}}, "3: 5", "3: 5",
-     {{{5, 3}, {9, 3}, {1, 3}}}},
+    {"worked example: gap on the middle row",
+     {{{0, 0}, {10, 1}, {5, 2}}},
+     "0: 0-4 | 1: 2-5 8-9 | 2: 4-7",
+     "0: 0-4 | 1: 2-5 8-9 | 2: 4-7",
+     {{{0, 0}, {10, 1}, {5, 2}}}},
+    {"one row plots the first point only", {{{5, 3}, {9, 3}, {1, 3}}}, "3: 5", "3: 5", {{{5, 3}, {9, 3}, {1, 3}}}},
     {"three equal points", {{{7, 7}, {7, 7}, {7, 7}}}, "7: 7", "7: 7", {{{7, 7}, {7, 7}, {7, 7}}}},
-    {"vertical", {{{3, 0}, {3, 5}, {3, 2}}}, "0: 3 | 1: 3 | 2: 3 | 3: 3 | 4: 3 | 5: 3",
-     "0: 3 | 1: 3 | 2: 3 | 3: 3 | 4: 3 | 5: 3", {{{3, 0}, {3, 2}, {3, 5}}}},
-    {"collinear", {{{4, 4}, {0, 0}, {2, 2}}}, "0: 0 | 1: 1 | 2: 2 | 3: 3 | 4: 4",
-     "0: 0 | 1: 1 | 2: 2 | 3: 3 | 4: 4", {{{0, 0}, {2, 2}, {4, 4}}}},
-    {"flat bottom", {{{3, 0}, {0, 3}, {6, 3}}}, "0: 3 | 1: 2-4 | 2: 1-5 | 3: 0-6",
-     "0: 3 | 1: 2-4 | 2: 1-5 | 3: 0-6", {{{3, 0}, {0, 3}, {6, 3}}}},
-    {"flat top", {{{0, 0}, {6, 0}, {3, 3}}}, "0: 0 | 1: 1-5 | 2: 2-4 | 3: 3",
-     "0: 0 | 1: 1-5 | 2: 2-4 | 3: 3", {{{0, 0}, {6, 0}, {3, 3}}}},
-    {"flat top, first two swapped", {{{6, 0}, {0, 0}, {3, 3}}}, "0: 6 | 1: 1-5 | 2: 2-4 | 3: 3",
-     "0: 6 | 1: 1-5 | 2: 2-4 | 3: 3", {{{6, 0}, {0, 0}, {3, 3}}}},
-    {"shallow bottom edge leaves its far end", {{{0, 0}, {10, 1}, {0, 1}}}, "0: 0-4 | 1: 0-5",
-     "0: 0-4 | 1: 0-5", {{{0, 0}, {10, 1}, {0, 1}}}},
-    {"middle vertex not drawn", {{{0, 0}, {4, 2}, {1, 4}}}, "0: 0 | 1: 0-2 | 2: 1-3 | 3: 1-3 | 4: 1",
-     "0: 0 | 1: 0-2 | 2: 1-3 | 3: 1-3 | 4: 1", {{{0, 0}, {4, 2}, {1, 4}}}},
-    {"negative coordinates", {{{-2, 0}, {2, 0}, {0, 2}}}, "0: -2 | 1: -1-1 | 2: 0",
-     "1: 0-1 | 2: 0", {{{-2, 0}, {2, 0}, {0, 2}}}},
-    {"clipped at the bottom-right corner", {{{598, 447}, {603, 449}, {600, 452}}}, nullptr,
-     "447: 598-599 | 448: 598-599 | 449: 599", {{{598, 447}, {603, 449}, {600, 452}}}},
-    {"sort is three compare-exchanges, not a stable sort", {{{7, 5}, {3, 5}, {1, 0}}}, nullptr,
-     nullptr, {{{1, 0}, {3, 5}, {7, 5}}}},
+    {"vertical",
+     {{{3, 0}, {3, 5}, {3, 2}}},
+     "0: 3 | 1: 3 | 2: 3 | 3: 3 | 4: 3 | 5: 3",
+     "0: 3 | 1: 3 | 2: 3 | 3: 3 | 4: 3 | 5: 3",
+     {{{3, 0}, {3, 2}, {3, 5}}}},
+    {"collinear",
+     {{{4, 4}, {0, 0}, {2, 2}}},
+     "0: 0 | 1: 1 | 2: 2 | 3: 3 | 4: 4",
+     "0: 0 | 1: 1 | 2: 2 | 3: 3 | 4: 4",
+     {{{0, 0}, {2, 2}, {4, 4}}}},
+    {"flat bottom",
+     {{{3, 0}, {0, 3}, {6, 3}}},
+     "0: 3 | 1: 2-4 | 2: 1-5 | 3: 0-6",
+     "0: 3 | 1: 2-4 | 2: 1-5 | 3: 0-6",
+     {{{3, 0}, {0, 3}, {6, 3}}}},
+    {"flat top",
+     {{{0, 0}, {6, 0}, {3, 3}}},
+     "0: 0 | 1: 1-5 | 2: 2-4 | 3: 3",
+     "0: 0 | 1: 1-5 | 2: 2-4 | 3: 3",
+     {{{0, 0}, {6, 0}, {3, 3}}}},
+    {"flat top, first two swapped",
+     {{{6, 0}, {0, 0}, {3, 3}}},
+     "0: 6 | 1: 1-5 | 2: 2-4 | 3: 3",
+     "0: 6 | 1: 1-5 | 2: 2-4 | 3: 3",
+     {{{6, 0}, {0, 0}, {3, 3}}}},
+    {"shallow bottom edge leaves its far end",
+     {{{0, 0}, {10, 1}, {0, 1}}},
+     "0: 0-4 | 1: 0-5",
+     "0: 0-4 | 1: 0-5",
+     {{{0, 0}, {10, 1}, {0, 1}}}},
+    {"middle vertex not drawn",
+     {{{0, 0}, {4, 2}, {1, 4}}},
+     "0: 0 | 1: 0-2 | 2: 1-3 | 3: 1-3 | 4: 1",
+     "0: 0 | 1: 0-2 | 2: 1-3 | 3: 1-3 | 4: 1",
+     {{{0, 0}, {4, 2}, {1, 4}}}},
+    {"negative coordinates",
+     {{{-2, 0}, {2, 0}, {0, 2}}},
+     "0: -2 | 1: -1-1 | 2: 0",
+     "1: 0-1 | 2: 0",
+     {{{-2, 0}, {2, 0}, {0, 2}}}},
+    {"clipped at the bottom-right corner",
+     {{{598, 447}, {603, 449}, {600, 452}}},
+     nullptr,
+     "447: 598-599 | 448: 598-599 | 449: 599",
+     {{{598, 447}, {603, 449}, {600, 452}}}},
+    {"sort is three compare-exchanges, not a stable sort",
+     {{{7, 5}, {3, 5}, {1, 0}}},
+     nullptr,
+     nullptr,
+     {{{1, 0}, {3, 5}, {7, 5}}}},
 };
 
 // Failure messages name the case rather than dump its bytes.
@@ -171,7 +202,7 @@ TEST(TriangleContractDetail, OverwritesWithoutTouchingTheRest) {
     gfx_fill_triangle(t.p, kInk);
     PixelCapture got = capture_framebuffer();
     EXPECT_EQ(capture_at(got, 3, 0), kInk);
-    EXPECT_EQ(capture_at(got, 6, 1), 0x00123456u);  // the gap on the middle row
+    EXPECT_EQ(capture_at(got, 6, 1), 0x00123456u);   // the gap on the middle row
     EXPECT_EQ(capture_at(got, 10, 1), 0x00123456u);  // the middle vertex
     EXPECT_EQ(capture_at(got, 0, 3), 0x00123456u);
     EXPECT_EQ(capture_at(got, 12, 0), 0u);
@@ -184,13 +215,11 @@ TEST(TriangleContractDetail, OverwritesWithoutTouchingTheRest) {
 // from setup_below(j) at sampled j of every magnitude, near both ends too.
 
 bool same_walker(const EdgeWalker& a, const EdgeWalker& b) {
-    return a.x == b.x && a.y == b.y && a.dx == b.dx && a.dy == b.dy && a.step == b.step &&
-           a.err == b.err;
+    return a.x == b.x && a.y == b.y && a.dx == b.dx && a.dy == b.dy && a.step == b.step && a.err == b.err;
 }
 
 std::string walker_text(const EdgeWalker& w) {
-    return "x " + std::to_string(w.x) + " y " + std::to_string(w.y) + " err " +
-           std::to_string(w.err);
+    return "x " + std::to_string(w.x) + " y " + std::to_string(w.y) + " err " + std::to_string(w.err);
 }
 
 TEST(EdgeWalkerJump, EqualsRowStepsOnEverySmallEdge) {
@@ -202,8 +231,8 @@ TEST(EdgeWalkerJump, EqualsRowStepsOnEverySmallEdge) {
                 EdgeWalker jumped;
                 edge_walker_setup_below(&jumped, 1000, -20, 1000 + run, -20 + dy, j);
                 ASSERT_TRUE(same_walker(jumped, stepped))
-                    << "run " << run << " dy " << dy << " j " << j << ": jumped "
-                    << walker_text(jumped) << ", stepped " << walker_text(stepped);
+                    << "run " << run << " dy " << dy << " j " << j << ": jumped " << walker_text(jumped) << ", stepped "
+                    << walker_text(stepped);
                 if (j < dy)
                     edge_walker_step(&stepped, kInk);  // plots off the frame
             }
@@ -256,7 +285,11 @@ TEST(EdgeWalkerJump, OneStepFromAnyRowLeadsToTheNextOnHugeEdges) {
     for (int n = 0; n < 6000; n++) {
         HugeEdge e = random_huge_edge(rng, n % 3);
         int64_t dy = (int64_t)e.ye - e.ys;
-        int64_t picks[6] = {0, 1, dy - 1, dy / 2, (int64_t)(rng() % (uint64_t)dy),
+        int64_t picks[6] = {0,
+                            1,
+                            dy - 1,
+                            dy / 2,
+                            (int64_t)(rng() % (uint64_t)dy),
                             (int64_t)(rng() % (uint64_t)(dy < 1000 ? dy : 1000))};
         for (int64_t j : picks) {
             if (j < 0 || j >= dy)
@@ -270,8 +303,8 @@ TEST(EdgeWalkerJump, OneStepFromAnyRowLeadsToTheNextOnHugeEdges) {
             else
                 edge_walker_step_spanned(&a, kInk);
             ASSERT_TRUE(same_walker(a, b))
-                << "edge (" << e.xs << ", " << e.ys << ") -> (" << e.xe << ", " << e.ye << ") j "
-                << j << ": stepped " << walker_text(a) << ", jumped " << walker_text(b);
+                << "edge (" << e.xs << ", " << e.ys << ") -> (" << e.xe << ", " << e.ye << ") j " << j << ": stepped "
+                << walker_text(a) << ", jumped " << walker_text(b);
         }
     }
 }
@@ -322,8 +355,7 @@ TEST(EdgeWalkerJump, LongRunsOfStepsFromDeepRowsAgree) {
         edge_walker_setup_below(&b, e.xs, e.ys, e.xe, e.ye, j + 1000);
         for (int k = 0; k < 1000; k++)
             edge_walker_step_spanned(&a, kInk);
-        ASSERT_TRUE(same_walker(a, b)) << "j " << j << ": " << walker_text(a) << " vs "
-                                       << walker_text(b);
+        ASSERT_TRUE(same_walker(a, b)) << "j " << j << ": " << walker_text(a) << " vs " << walker_text(b);
     }
 }
 
@@ -352,8 +384,7 @@ TEST(EdgeWalkerStep, SpannedStepStoresTheLiteralRunsClipped) {
             ASSERT_TRUE(same_walker(check, spanned)) << xs << "," << ys << " -> " << xe << "," << ye;
         }
         ASSERT_TRUE(same_walker(literal, spanned)) << xs << "," << ys << " -> " << xe << "," << ye;
-        ASSERT_EQ(capture_diff(capture_framebuffer(), want), "")
-            << xs << "," << ys << " -> " << xe << "," << ye;
+        ASSERT_EQ(capture_diff(capture_framebuffer(), want), "") << xs << "," << ys << " -> " << xe << "," << ye;
     }
 }
 
@@ -409,22 +440,20 @@ TEST(EdgeWalkerMuldiv, RebuildsTheProduct) {
 // triangles, each kind aimed at one way of going wrong.
 
 enum Kind {
-    kSmall,        // a few pixels, anywhere on and around the frame
-    kMedium,       // tens of pixels, straddling the edges
-    kThin,         // two points close together, the third far away
-    kDegenerate,   // collinear, repeated points, one row, one column
-    kFlat,         // flat top or flat bottom
-    kShallow,      // wide and only a few rows high: long x-major runs
-    kLarge,        // partly on screen, thousands of pixels beyond it
-    kOffScreen,    // wholly off one side of the frame
-    kInside,       // wholly inside the frame, up to tens of pixels, touching its borders
+    kSmall,       // a few pixels, anywhere on and around the frame
+    kMedium,      // tens of pixels, straddling the edges
+    kThin,        // two points close together, the third far away
+    kDegenerate,  // collinear, repeated points, one row, one column
+    kFlat,        // flat top or flat bottom
+    kShallow,     // wide and only a few rows high: long x-major runs
+    kLarge,       // partly on screen, thousands of pixels beyond it
+    kOffScreen,   // wholly off one side of the frame
+    kInside,      // wholly inside the frame, up to tens of pixels, touching its borders
     kKinds
 };
 
 Tri random_triangle(std::mt19937_64& rng, Kind kind) {
-    auto in = [&](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    auto in = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     Tri t;
     switch (kind) {
     case kSmall: {
@@ -449,10 +478,26 @@ Tri random_triangle(std::mt19937_64& rng, Kind kind) {
         ScreenPoint a = {in(-100, 700), in(-100, 550)};
         int32_t dx = in(-40, 40), dy = in(-40, 40);
         switch (in(0, 3)) {
-        case 0: t.p[0] = a; t.p[1] = {a.x + dx, a.y + dy}; t.p[2] = {a.x + 2 * dx, a.y + 2 * dy}; break;
-        case 1: t.p[0] = a; t.p[1] = a; t.p[2] = {a.x + 9 * dx, a.y + 9 * dy}; break;
-        case 2: t.p[0] = a; t.p[1] = {a.x + 9 * dx, a.y}; t.p[2] = {a.x - 5 * dy, a.y}; break;
-        default: t.p[0] = a; t.p[1] = {a.x, a.y + 9 * dy}; t.p[2] = {a.x, a.y - 5 * dx}; break;
+        case 0:
+            t.p[0] = a;
+            t.p[1] = {a.x + dx, a.y + dy};
+            t.p[2] = {a.x + 2 * dx, a.y + 2 * dy};
+            break;
+        case 1:
+            t.p[0] = a;
+            t.p[1] = a;
+            t.p[2] = {a.x + 9 * dx, a.y + 9 * dy};
+            break;
+        case 2:
+            t.p[0] = a;
+            t.p[1] = {a.x + 9 * dx, a.y};
+            t.p[2] = {a.x - 5 * dy, a.y};
+            break;
+        default:
+            t.p[0] = a;
+            t.p[1] = {a.x, a.y + 9 * dy};
+            t.p[2] = {a.x, a.y - 5 * dx};
+            break;
         }
         break;
     }
@@ -488,10 +533,14 @@ Tri random_triangle(std::mt19937_64& rng, Kind kind) {
         int32_t side = in(0, 3), x0 = in(-3000, 3600), y0 = in(-3000, 3450);
         for (auto& p : t.p) {
             p = {x0 + in(-500, 500), y0 + in(-500, 500)};
-            if (side == 0) p.x = in(-3000, -1);
-            if (side == 1) p.x = in(600, 3600);
-            if (side == 2) p.y = in(-3000, -1);
-            if (side == 3) p.y = in(450, 3450);
+            if (side == 0)
+                p.x = in(-3000, -1);
+            if (side == 1)
+                p.x = in(600, 3600);
+            if (side == 2)
+                p.y = in(-3000, -1);
+            if (side == 3)
+                p.y = in(450, 3450);
         }
         break;
     }
@@ -523,8 +572,10 @@ TEST(TriangleOracle32, PlotsStayInsideTheBoundingBox) {
         triangle_oracle32(s.p, kInk, false, &r);
         int32_t xmin = t.p[0].x, xmax = xmin, ymin = t.p[0].y, ymax = ymin;
         for (const auto& p : t.p) {
-            xmin = std::min(xmin, p.x); xmax = std::max(xmax, p.x);
-            ymin = std::min(ymin, p.y); ymax = std::max(ymax, p.y);
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
         }
         ASSERT_GE(r.xmin, xmin) << points_text(t.p);
         ASSERT_LE(r.xmax, xmax) << points_text(t.p);
@@ -646,12 +697,12 @@ TEST(TriangleBands, BandsFilledApartMakeTheWholeFill) {
 // and one row from each. Each row of the triangle starts a band in turn.
 TEST(TriangleBands, EveryRowOfATriangleAsABandEdge) {
     const Tri cases[] = {
-        {{{0, 0}, {10, 1}, {5, 2}}},            // the worked example: x-major runs on every row
-        {{{100, 40}, {160, 47}, {90, 60}}},     // shallow short edges, a long steep one
-        {{{300, 10}, {200, 10}, {250, 30}}},    // flat top
-        {{{20, 100}, {500, 103}, {21, 140}}},   // long runs leaving the middle row
-        {{{-40, 430}, {640, 440}, {300, 470}}}, // through the bottom of the clip
-        {{{5, -30}, {590, -10}, {300, 20}}},    // through the top of the clip
+        {{{0, 0}, {10, 1}, {5, 2}}},             // the worked example: x-major runs on every row
+        {{{100, 40}, {160, 47}, {90, 60}}},      // shallow short edges, a long steep one
+        {{{300, 10}, {200, 10}, {250, 30}}},     // flat top
+        {{{20, 100}, {500, 103}, {21, 140}}},    // long runs leaving the middle row
+        {{{-40, 430}, {640, 440}, {300, 470}}},  // through the bottom of the clip
+        {{{5, -30}, {590, -10}, {300, 20}}},     // through the top of the clip
     };
     for (const Tri& t : cases) {
         int32_t top = std::max(0, std::min({t.p[0].y, t.p[1].y, t.p[2].y}));
@@ -710,9 +761,7 @@ TEST(TriangleOracle64, CoordinatesAroundAMillion) {
 // runs stay short; spreads of 2^31 and more, beyond the 32-bit arithmetic.
 TEST(TriangleOracle64, SpreadsBeyondThirtyTwoBitArithmetic) {
     std::mt19937_64 rng(1u << 30);
-    auto in = [&](int64_t lo, int64_t hi) {
-        return (int32_t)std::uniform_int_distribution<int64_t>(lo, hi)(rng);
-    };
+    auto in = [&](int64_t lo, int64_t hi) { return (int32_t)std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
     for (int n = 0; n < 24; n++) {
         Tri t;
         t.p[0] = {in(-2000, 2600), in(-3000000, 449)};

@@ -4,11 +4,11 @@
 // stopped as a debuggee at its entry point, once its DLLs are in; every other
 // free region is reserved from outside, and it then runs on its own. Says on
 // standard error where the region lies.
-#include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 // The command line for CreateProcessA: each argument in quotes.
 static int command_line(int argc, char** argv, char* out, size_t size) {

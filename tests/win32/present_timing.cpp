@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
         RECT rc;
         GetClientRect(display_state.window, &rc);
         double t = time_per_call(present_only, min_seconds, &calls);
-        printf("present %s (client %ld x %ld): %.1f us per present, %ld presents\n", zoom.name, rc.right,
-               rc.bottom, t * 1e6, calls);
+        printf("present %s (client %ld x %ld): %.1f us per present, %ld presents\n", zoom.name, rc.right, rc.bottom,
+               t * 1e6, calls);
     }
     SendMessageA(display_state.window, WM_SYSCOMMAND, 1025, 0);
     double t = time_per_call(empty_frame, min_seconds, &calls);

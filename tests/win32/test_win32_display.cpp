@@ -80,8 +80,7 @@ TEST(Win32Centring, FloorOfHalfTheDifference) {
         int32_t screen, outer, expected;
     } cases[] = {
         {2560, 608, 976}, {2048, 477, 785}, {2048, 2385, -169},  // -337 -> -169, not -168
-        {0, 197, -99},    {0, 196, -98},    {0, 1, -1},
-        {1, 0, 0},        {0, 0, 0},        {600, 2432, -916},
+        {0, 197, -99},    {0, 196, -98},    {0, 1, -1},         {1, 0, 0}, {0, 0, 0}, {600, 2432, -916},
     };
     for (const Case& c : cases)
         EXPECT_EQ(display_centred(c.screen, c.outer), c.expected) << c.screen << " - " << c.outer;
@@ -449,7 +448,8 @@ void check_stretched(const std::vector<uint32_t>& shown, int width, int height) 
                 }
             if (!found) {
                 bad++;
-                ADD_FAILURE() << "client pixel (" << x << ", " << y << ") = " << std::hex << shown[(size_t)y * width + x];
+                ADD_FAILURE() << "client pixel (" << x << ", " << y << ") = " << std::hex
+                              << shown[(size_t)y * width + x];
             }
         }
     }
@@ -475,7 +475,7 @@ TEST(Win32Blit, FramebufferShownUprightUnswappedAndStretchedWhenZoomed) {
             ADD_FAILURE() << "pixel (" << i % FRAME_WIDTH << ", " << i / FRAME_WIDTH << ") = " << std::hex << shown[i];
         }
     EXPECT_EQ(shown[0], kGreen);
-    EXPECT_EQ(shown[1], 0x0000FFu);             // blue, top-left cell
+    EXPECT_EQ(shown[1], 0x0000FFu);              // blue, top-left cell
     EXPECT_EQ(shown[100 + 1 * 600], 0xFF0000u);  // red, the F's top bar
 
     // Zoom 2 x 2: the system asks for a repaint, which shows the last frame
