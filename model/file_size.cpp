@@ -1,6 +1,7 @@
 // A file's size in 64 bits: on the 32-bit Windows build `long` holds 31 bits
 // of it, so a file beyond 2 GB would read as negative and one beyond 4 GB
 // as far smaller than it is.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the C library's own switch
 #define _FILE_OFFSET_BITS 64
 #include <stdint.h>
 #include <stdio.h>

@@ -338,7 +338,7 @@ static char* put_value(char* at, float value) {
 
 static char* put_text(char* at, const char* text) {
     size_t n = strlen(text);
-    memcpy(at, text, n);
+    memcpy(at, text, n);  // NOLINT(bugprone-not-null-terminated-result): a word within a line
     return at + n;
 }
 

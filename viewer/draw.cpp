@@ -196,12 +196,12 @@ static void project_round(const DrawJob* job, int64_t round, int worker) {
     const DrawScratch* s = job->scratch;
     int64_t count = job->model->count;
     int64_t first_block = (round * s->workers + worker) * s->blocks_per_worker;
-    DrawBlock* blocks = round_blocks(s, round) + worker * s->blocks_per_worker;
+    DrawBlock* blocks = round_blocks(s, round) + (intptr_t)worker * s->blocks_per_worker;
     int phase = round_phase(job, round);
     for (int i = 0; i < s->blocks_per_worker; i++) {
         int64_t begin = (first_block + i) * DRAW_BLOCK_SIZE;
         int64_t end = begin + DRAW_BLOCK_SIZE < count ? begin + DRAW_BLOCK_SIZE : count;
-        DrawTriangle* out = s->workers > 1 ? s->projected + worker * DRAW_BLOCK_SIZE : blocks[i].triangles;
+        DrawTriangle* out = s->workers > 1 ? s->projected + (intptr_t)worker * DRAW_BLOCK_SIZE : blocks[i].triangles;
         int32_t n = 0;
         if (begin < count)
             n = draw_project_block(job->model, (int32_t)begin, (int32_t)end, job->cull_enabled, job->zoom,
@@ -240,7 +240,7 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
 static void draw_part(void* job_ptr, int worker, int workers) {
     const DrawJob* job = (const DrawJob*)job_ptr;
     if (workers > 1)
-        memset(phase_row_work(job->scratch, worker, 0), 0, PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
+        memset(phase_row_work(job->scratch, worker, 0), 0, (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
     for (int64_t step = 0; step <= job->rounds; step++) {
         if (step > 0)
             fill_round(job, step - 1, worker);

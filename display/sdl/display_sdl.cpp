@@ -51,15 +51,14 @@ static int skip_unreachable_wayland() {
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) || wayland_reachable())
         return 0;
     char list[256] = "";
+    size_t used = 0;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
         const char* name = SDL_GetVideoDriver(i);
         if (strcmp(name, "wayland") == 0 || strcmp(name, "offscreen") == 0 || strcmp(name, "dummy") == 0)
             continue;
-        if (strlen(list) + strlen(name) + 2 > sizeof list)
+        if (used + strlen(name) + 2 > sizeof list)
             break;
-        if (list[0])
-            strcat(list, ",");
-        strcat(list, name);
+        used += (size_t)snprintf(list + used, sizeof list - used, "%s%s", used ? "," : "", name);
     }
     if (!list[0])
         cannot_open("no X11 or Wayland display to connect to");

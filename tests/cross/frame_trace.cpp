@@ -142,14 +142,15 @@ static int run_case(const TraceCase* c, int threads) {
 }
 
 int main(int argc, char** argv) {
-    int threads = argc > 1 ? atoi(argv[1]) : 1;
-    if (argc > 2 || threads < 1) {
+    char* end = nullptr;
+    long threads = argc > 1 ? strtol(argv[1], &end, 10) : 1;
+    if (argc > 2 || threads < 1 || threads > 1000 || (end && *end)) {
         fprintf(stderr, "usage: frame_trace [THREADS]\n");
         return 2;
     }
-    printf("workers %d\n", viewer_workers_start(threads));
+    printf("workers %d\n", viewer_workers_start((int)threads));
     for (const TraceCase& c : CASES) {
-        if (!run_case(&c, threads)) {
+        if (!run_case(&c, (int)threads)) {
             fprintf(stderr, "frame_trace: cannot make the model of %s\n", c.name);
             return 1;
         }

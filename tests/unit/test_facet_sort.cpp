@@ -271,6 +271,7 @@ TEST(FacetSort, RecordsMovingNearAndFarMatchTheExchangeProcedure) {
             std::vector<Facet> facets;
             for (int32_t i = 0; i < count; i++) {
                 int32_t at = i + (int32_t)(rng() % reach);
+                // NOLINTNEXTLINE(bugprone-integer-division): runs of 3 ties
                 float z = ties ? (float)(at / 3) : (float)at + 0.25f * (float)(rng() % 4);
                 facets.push_back(tagged(i, ties && i % 101 == 7 ? NaN : z));
             }
@@ -371,6 +372,7 @@ TEST(FacetSort, WithoutItsBuffersTheRecordsKeepTheirOrder) {
     const int32_t count = sort_scratch.capacity + 1000;
     std::vector<Facet> facets;
     for (int32_t i = 0; i < count; i++)
+        // NOLINTNEXTLINE(bugprone-integer-division): runs of 3 ties
         facets.push_back(facing_record(i, (float)(count - i / 3), (float)(i % 11) - 5.0f));
     const std::vector<Facet> start = facets;
     Model model{facets.data(), count};

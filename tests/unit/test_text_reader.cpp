@@ -72,7 +72,9 @@ std::string facet_text(const char* normal, const char* v0, const char* v1, const
            "\nendloop\nendfacet\n";
 }
 
+// NOLINTNEXTLINE(cert-err58-cpp): test fixtures, made before any test runs
 const std::string A = facet_text("0 0 1", "0 0 0", "1 0 0", "0 1 0");
+// NOLINTNEXTLINE(cert-err58-cpp): test fixtures, made before any test runs
 const std::string B = facet_text("1 0 0", "2 2 2", "3 3 3", "4 4 4");
 const Values VA = {{0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0}};
 const Values VB = {{1, 0, 0, 2, 2, 2, 3, 3, 3, 4, 4, 4}};
