@@ -83,21 +83,6 @@ void viewer_apply_motion(Model* model, const ViewerState* state) {
     pool_run(motion_part, &job);
 }
 
-// Key codes as the window latches them: virtual-key codes.
-enum {
-    KEY_ENTER = 13,
-    KEY_SPACE = 32,
-    KEY_LEFT = 37,
-    KEY_UP = 38,
-    KEY_RIGHT = 39,
-    KEY_DOWN = 40,
-    KEY_X = 88,
-    KEY_Y = 89,
-    KEY_Z = 90,
-    KEY_PAD_PLUS = 107,
-    KEY_PAD_MINUS = 109,
-};
-
 // Keys switch motion on and off; only the zoom moves one step per press.
 void viewer_handle_key(ViewerState* state, int code) {
     switch (code) {

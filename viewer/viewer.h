@@ -4,6 +4,21 @@
 
 #include "model/model.h"
 
+// The keys the viewer handles, as the window latches them: virtual-key codes.
+enum {
+    KEY_ENTER = 13,
+    KEY_SPACE = 32,
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_X = 88,
+    KEY_Y = 89,
+    KEY_Z = 90,
+    KEY_PAD_PLUS = 107,
+    KEY_PAD_MINUS = 109,
+};
+
 struct ViewerState {
     int cull_enabled;         // back-face test on (1) or off (0)
     int32_t zoom;             // perspective zoom, unbounded

@@ -21,20 +21,6 @@
 #include "tools/stl_gen.h"
 #include "viewer/viewer.h"
 
-enum {
-    KEY_ENTER = 13,
-    KEY_SPACE = 32,
-    KEY_LEFT = 37,
-    KEY_UP = 38,
-    KEY_RIGHT = 39,
-    KEY_DOWN = 40,
-    KEY_X = 88,
-    KEY_Y = 89,
-    KEY_Z = 90,
-    KEY_PLUS = 107,
-    KEY_MINUS = 109,
-};
-
 struct TraceCase {
     const char* name;
     StlShape shape;
@@ -48,16 +34,16 @@ struct TraceCase {
 };
 
 static const NullKey LETTER_KEYS[] = {
-    {1, KEY_X},       {2, KEY_Y},       {3, KEY_Z},       {40, KEY_ENTER},  {60, KEY_PLUS},
-    {70, KEY_LEFT},   {71, KEY_UP},     {100, KEY_SPACE}, {110, KEY_MINUS}, {111, KEY_MINUS},
-    {112, KEY_MINUS}, {150, KEY_ENTER}, {151, KEY_RIGHT}, {152, KEY_DOWN},  {180, KEY_Z},
+    {1, KEY_X},           {2, KEY_Y},       {3, KEY_Z},       {40, KEY_ENTER},      {60, KEY_PAD_PLUS},
+    {70, KEY_LEFT},       {71, KEY_UP},     {100, KEY_SPACE}, {110, KEY_PAD_MINUS}, {111, KEY_PAD_MINUS},
+    {112, KEY_PAD_MINUS}, {150, KEY_ENTER}, {151, KEY_RIGHT}, {152, KEY_DOWN},      {180, KEY_Z},
 };
-static const NullKey TORUS_KEYS[] = {{1, KEY_X}, {60, KEY_Y}, {90, KEY_ENTER}, {120, KEY_PLUS}};
+static const NullKey TORUS_KEYS[] = {{1, KEY_X}, {60, KEY_Y}, {90, KEY_ENTER}, {120, KEY_PAD_PLUS}};
 static const NullKey WILD_KEYS[] = {
-    {1, KEY_Y},      {30, KEY_ENTER}, {50, KEY_PLUS},  {51, KEY_PLUS}, {80, KEY_MINUS},
-    {81, KEY_MINUS}, {82, KEY_MINUS}, {83, KEY_MINUS}, {100, KEY_X},
+    {1, KEY_Y},          {30, KEY_ENTER},     {50, KEY_PAD_PLUS},  {51, KEY_PAD_PLUS}, {80, KEY_PAD_MINUS},
+    {81, KEY_PAD_MINUS}, {82, KEY_PAD_MINUS}, {83, KEY_PAD_MINUS}, {100, KEY_X},
 };
-static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40, KEY_MINUS}};
+static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40, KEY_PAD_MINUS}};
 
 #define KEYS(k) (k), (int32_t)(sizeof(k) / sizeof((k)[0]))
 static const TraceCase CASES[] = {
