@@ -98,11 +98,13 @@ static void* worker_main(void* arg) {
 }
 
 int pool_start(int threads) {
-    pool_stop();
     if (threads <= 0)
         threads = (int)std::thread::hardware_concurrency();
     if (threads > POOL_MAX_WORKERS)
         threads = POOL_MAX_WORKERS;
+    if (threads == pool.workers)
+        return pool.workers;  // the team asked for is up: the loader's is the frame's
+    pool_stop();
     pool.stopping = 0;
     pool.start_generation = pool.task_generation.load(std::memory_order_relaxed);
     int started = 1;

@@ -16,7 +16,8 @@ struct PoolRange {
 typedef void PoolTask(void* job, int worker, int workers);
 
 // Starts threads - 1 workers beside the caller (all hardware threads when
-// threads <= 0, at most POOL_MAX_WORKERS). Stops any earlier team first.
+// threads <= 0, at most POOL_MAX_WORKERS). A team of that size already
+// running is kept; any other is stopped first.
 // Returns how many workers run; 1 when no thread could be started.
 int pool_start(int threads);
 

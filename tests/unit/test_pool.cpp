@@ -111,6 +111,8 @@ TEST(PoolBarrier, ATaskCalledDirectlyDoesNotWaitForTheTeam) {
 TEST(PoolStart, AllHardwareThreadsByDefaultAndCappedAtTheMaximum) {
     EXPECT_GE(pool_start(0), 1);
     EXPECT_EQ(pool_start(POOL_MAX_WORKERS + 10), POOL_MAX_WORKERS);
+    EXPECT_EQ(pool_start(POOL_MAX_WORKERS), POOL_MAX_WORKERS);  // the running team is kept
+    EXPECT_EQ(pool_start(3), 3);
     pool_stop();
     EXPECT_EQ(pool_workers(), 1);
     pool_stop();  // stopping a stopped pool changes nothing
