@@ -6,6 +6,7 @@
 #include <float.h>
 #include <math.h>
 
+#include "pool/pool.h"
 #include "tools/snap_view.h"
 
 static const double HALF_HEIGHT = 180.0;  // 80 % of the 450 rows
@@ -46,16 +47,17 @@ static double bound(double factor, double coefficient, double limit) {
 
 struct ReachWork {
     const Model* model;
-    FitReach reach[SNAP_SPLIT_MAX];  // one per range
+    FitReach reach[POOL_MAX_WORKERS];  // one per worker
 };
 
-static void reach_range(void* context, int range, int32_t first, int32_t end) {
+static void reach_part(void* context, int worker, int workers) {
     ReachWork* work = (ReachWork*)context;
+    PoolRange part = pool_split(work->model->count, worker, workers);
     FitReach reach = {0.0, 0.0, 0.0, 0.0};
-    for (int32_t i = first; i < end; i++)
+    for (int32_t i = part.begin; i < part.end; i++)
         for (int k = 0; k < 3; k++)
             reach_vertex(work->model->facets[i].vertex[k], &reach);
-    work->reach[range] = reach;
+    work->reach[worker] = reach;
 }
 
 float snap_fit_factor(const Model* model) {
@@ -63,8 +65,8 @@ float snap_fit_factor(const Model* model) {
     work.model = model;
     for (FitReach& r : work.reach)
         r = FitReach{0.0, 0.0, 0.0, 0.0};
-    snap_split(model->count, reach_range, &work);
-    // The largest of each is the same whichever range found it.
+    pool_run(reach_part, &work);
+    // The largest of each is the same whichever worker found it.
     FitReach reach = {0.0, 0.0, 0.0, 0.0};
     for (const FitReach& r : work.reach) {
         reach.rows = larger(reach.rows, r.rows);
@@ -88,9 +90,10 @@ struct ScaleWork {
     double factor;
 };
 
-static void scale_range(void* context, int, int32_t first, int32_t end) {
+static void scale_part(void* context, int worker, int workers) {
     const ScaleWork* work = (const ScaleWork*)context;
-    for (int32_t i = first; i < end; i++)
+    PoolRange part = pool_split(work->model->count, worker, workers);
+    for (int32_t i = part.begin; i < part.end; i++)
         for (int k = 0; k < 3; k++)
             for (int a = 0; a < 3; a++)
                 work->model->facets[i].vertex[k][a] = (float)(work->model->facets[i].vertex[k][a] * work->factor);
@@ -98,5 +101,5 @@ static void scale_range(void* context, int, int32_t first, int32_t end) {
 
 void snap_fit(Model* model) {
     ScaleWork work = {model, snap_fit_factor(model)};
-    snap_split(model->count, scale_range, &work);
+    pool_run(scale_part, &work);
 }

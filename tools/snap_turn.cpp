@@ -4,6 +4,7 @@
 // block of facets that stays in cache before the next block is read, and
 // blocks can be turned on several threads: the same floats as whole passes
 // over the model, in any split.
+#include "pool/pool.h"
 #include "tools/snap_view.h"
 #include "viewer/viewer.h"
 
@@ -24,9 +25,11 @@ struct TurnWork {
     int count;
 };
 
-// Facets [first, end), block by block.
-static void turn_range(void* context, int, int32_t first, int32_t end) {
+// The worker's part of the facets, block by block.
+static void turn_part(void* context, int worker, int workers) {
     const TurnWork* work = (const TurnWork*)context;
+    PoolRange part = pool_split(work->model->count, worker, workers);
+    int32_t first = part.begin, end = part.end;
     ViewerState state;
     viewer_state_init(&state);
     for (int32_t start = first; start < end; start += TURN_BLOCK) {
@@ -42,5 +45,5 @@ static void turn_range(void* context, int, int32_t first, int32_t end) {
 
 void snap_turn(Model* model, const SnapTurn* turns, int count) {
     TurnWork work = {model, turns, count};
-    snap_split(model->count, turn_range, &work);
+    pool_run(turn_part, &work);
 }

@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include "model/model.h"
-#include "pool/pool.h"
 
 // One turn: `steps` spin steps about one axis, as the viewer's X, Y or Z key
 // turns the model in every frame while its spin is on.
@@ -18,15 +17,6 @@ struct SnapTurn {
 // turned about y, so that the top and two sides of a box show.
 enum { SNAP_THREE_QUARTER_TURNS = 2 };
 extern const SnapTurn snap_three_quarter[SNAP_THREE_QUARTER_TURNS];
-
-// snap_split.cpp: work(context, range, first, end) for ranges 0, 1, ... of
-// count facets, contiguous and covering them once, one on each worker of the
-// pool, all done when it returns. Ranges never overlap, so work that writes
-// only its own facets needs no lock; it must not use the pool itself.
-// Returns the number of ranges, at most SNAP_SPLIT_MAX.
-enum { SNAP_SPLIT_MAX = POOL_MAX_WORKERS };
-typedef void SnapWork(void* context, int range, int32_t first, int32_t end);
-int snap_split(int32_t count, SnapWork* work, void* context);
 
 // snap_turn.cpp: the turns in order, each step the viewer's own motion pass.
 void snap_turn(Model* model, const SnapTurn* turns, int count);
