@@ -1,32 +1,18 @@
 // The centring of a loaded model: the mean of its finite facets' vertices
 // moves to the origin.
-#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "model/model.h"
 #include "pool/pool.h"
 
 enum { SHIFT_FACETS = 65536 };  // fewer facets are shifted by the caller alone
 
-#if !defined(__SSE2__)
-static int facet_is_finite(const Facet* facet) {
-    for (int k = 0; k < 3; k++)
-        for (int a = 0; a < 3; a++)
-            if (!isfinite(facet->vertex[k][a]))
-                return 0;
-    return 1;
-}
-#endif
-
 // Nine single-precision sums, one per vertex slot and axis, over the finite
 // facets in array order. Returns how many facets were summed.
 static int32_t sum_finite(const Model* model, float out[3][3]) {
-#if defined(__SSE2__)
     // The nine sums as lanes: vertex values 0-3, 4-7 and 8. Lanes add
     // independently, so each is the same float sum as alone; a facet that is
     // not finite adds +0, which leaves every sum as it is (no sum starting at
@@ -54,19 +40,6 @@ static int32_t sum_finite(const Model* model, float out[3][3]) {
     _mm_storeu_ps(sums, low);
     _mm_storeu_ps(sums + 4, high);
     _mm_store_ss(sums + 8, last);
-#else
-    float sums[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};  // local: kept in registers
-    int32_t summed = 0;
-    for (int32_t i = 0; i < model->count; i++) {
-        const Facet* facet = &model->facets[i];
-        if (!facet_is_finite(facet))
-            continue;
-        for (int k = 0; k < 3; k++)
-            for (int a = 0; a < 3; a++)
-                sums[3 * k + a] += facet->vertex[k][a];
-        summed++;
-    }
-#endif
     memcpy(out, sums, sizeof sums);
     return summed;
 }
