@@ -123,7 +123,7 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
         slot -= slot >= slots ? slots : 0;
         return s >= end ? &facets[s] : &ring[slot];
     };
-    float max = -INFINITY;
+    float max = FACING_PART_START;
     for (int32_t p = r.begin; p < r.end; p++) {
         if (p + 16 < r.end) {
             const char* ahead = (const char*)record(source[p + 16]);
