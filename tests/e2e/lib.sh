@@ -190,16 +190,8 @@ drift_and_spin() {
     sleep 0.2
   done
   wait_still "$win" "$tmp/s0.png" 20 || fail "the model comes to rest"
-  at0=$(centroid "$tmp/s0.png")
-  keys Left Up
-  shot "$win" "$tmp/s1.png"
-  keys space
-  at1=$(centroid "$tmp/s1.png")
-  echo "lit pixels centred at $at0 before, $at1 while drifting"
-  check "Left then Up drift the model left and down on the screen" \
-    awk -v a="$at0" -v b="$at1" 'BEGIN {split(a, p); split(b, q); exit !(b != "none" && q[1] < p[1] && q[2] > p[2])}'
-  wait_still "$win" "$tmp/s2.png" 10
-  check "Space brings it to rest (two screenshots 0.3 s apart equal)" test $? = 0
+  # The spin first, while the model is on the screen: a drift at hundreds of
+  # frames a second can carry it off before Space arrives.
   keys x
   sleep 0.3
   shot "$win" "$tmp/x1.png"
@@ -209,4 +201,14 @@ drift_and_spin() {
   keys x
   wait_still "$win" "$tmp/x3.png" 10
   check "a second X stops it" test $? = 0
+  at0=$(centroid "$tmp/x3.png")
+  keys Left Up
+  shot "$win" "$tmp/s1.png"
+  keys space
+  at1=$(centroid "$tmp/s1.png")
+  echo "lit pixels centred at $at0 before, $at1 while drifting"
+  check "Left then Up drift the model left and down on the screen" \
+    awk -v a="$at0" -v b="$at1" 'BEGIN {split(a, p); split(b, q); exit !(b != "none" && q[1] < p[1] && q[2] > p[2])}'
+  wait_still "$win" "$tmp/s2.png" 10
+  check "Space brings it to rest (two screenshots 0.3 s apart equal)" test $? = 0
 }
