@@ -31,7 +31,7 @@
 // is the same for any number of workers. Keys are never stored: a run of
 // equal codes reads its records' keys again.
 //
-// Scratch: viewer_reserve has it before the window opens, about 16.5 bytes a
+// Scratch: viewer_reserve has it before the window opens, about 18.6 bytes a
 // record (facet_sort_scratch.h); no frame allocates. A sort that finds none
 // and cannot have it leaves the records in their order.
 #include <math.h>
@@ -105,6 +105,12 @@ static void scratch_release() {
                       sort_scratch.block_tree};
     for (void* b : blocks)
         free(b);
+    for (int k = 0; k < TIE_PARTS; k++) {
+        free(sort_scratch.part_bits[k]);
+        free(sort_scratch.part_blocks[k]);
+        sort_scratch.part_bits[k] = NULL;
+        sort_scratch.part_blocks[k] = NULL;
+    }
     sort_scratch.capacity = 0;
     sort_scratch.block = sort_scratch.ranking = sort_scratch.other = sort_scratch.mark_bits = NULL;
     sort_scratch.nan_bits = sort_scratch.member_bits = sort_scratch.start_bits = NULL;
@@ -131,8 +137,15 @@ static int scratch_reserve(int32_t count) {
     sort_scratch.mark_bits = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
     sort_scratch.block_count = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
     sort_scratch.block_tree = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
+    int parts_had = 1;
+    // One block each, not one for all: a 32-bit address space may hold no region that large.
+    for (int k = 0; k < TIE_PARTS; k++) {
+        sort_scratch.part_bits[k] = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
+        sort_scratch.part_blocks[k] = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
+        parts_had &= sort_scratch.part_bits[k] != NULL && sort_scratch.part_blocks[k] != NULL;
+    }
     if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits || !sort_scratch.start_bits ||
-        !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree) {
+        !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree || !parts_had) {
         scratch_release();
         return 0;
     }

@@ -14,10 +14,11 @@ enum {
     DIGITS = 4,
     BLOCK_BITS = 512,                   // marks per counted block in the counting of smaller keys
     RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
+    TIE_PARTS = 16,                     // parts of the ranks that the tie counting takes side by side
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
-// about 16.5 bytes a record, and 320 KB for the workers' counts. Two arrays
+// about 18.6 bytes a record, and 320 KB for the workers' counts. Two arrays
 // of 8 bytes a record, the halves of one block, serve every phase in turn
 // (the top digit's pass swaps their names):
 //   ranking  code << 32 | position of each non-NaN record, in key order;
@@ -26,20 +27,22 @@ enum {
 //            then the positions in key order (4 bytes a record) and, in its
 //            half next to the ranking, a tie group's free slots, the move's
 //            sources when NaN keys stay, else more of the ring
-// and bit arrays of one bit a record each.
+// and bit arrays of one bit a record each, and the tie counting's bits of each part of the ranks.
 struct SortScratch {
     int32_t capacity;   // records the buffers hold
     uint64_t* block;    // the two arrays
     int32_t half;       // entries in each: capacity + 1 + RING_SLACK
     uint64_t* ranking;  // one half of the block, other the other (they change places)
     uint64_t* other;
-    uint32_t* nan_bits;     // positions whose key is NaN
-    uint32_t* member_bits;  // ranks in a group of two or more equal keys
-    uint32_t* start_bits;   // the first rank of each such group
-    uint64_t* mark_bits;    // ranks passed in the counting of smaller keys
-    int32_t* block_count;   // marks per block of BLOCK_BITS
-    int32_t* block_tree;    // the same as a Fenwick tree, when bands are long
-    int has_range;          // the last sort's finite key range, for this one's codes
+    uint32_t* nan_bits;               // positions whose key is NaN
+    uint32_t* member_bits;            // ranks in a group of two or more equal keys
+    uint32_t* start_bits;             // the first rank of each such group
+    uint64_t* mark_bits;              // ranks passed in the counting of smaller keys
+    int32_t* block_count;             // marks per block of BLOCK_BITS
+    int32_t* block_tree;              // the same as a Fenwick tree, when bands are long
+    uint64_t* part_bits[TIE_PARTS];   // the tie counting: positions of each part of the ranks
+    int32_t* part_blocks[TIE_PARTS];  // and its marks per block of BLOCK_BITS, then before each block
+    int has_range;                    // the last sort's finite key range, for this one's codes
     double last_min;
     double last_max;
     // Records per value of each digit of the code: the top digit's for each

@@ -95,15 +95,18 @@ static int32_t bits_in(const uint64_t* bits, int32_t lo, int32_t hi) {
 }
 
 // Marks in [lo, hi): whole blocks from their counts, the ends from the bits.
-static int32_t passed_in(int32_t lo, int32_t hi) {
+static int32_t marks_in(const uint64_t* bits, const int32_t* block_count, int32_t lo, int32_t hi) {
     int32_t bl = (lo + BLOCK_BITS - 1) / BLOCK_BITS, bh = hi / BLOCK_BITS;
     if (bl >= bh)
-        return bits_in(sort_scratch.mark_bits, lo, hi);
-    int32_t n = bits_in(sort_scratch.mark_bits, lo, bl * BLOCK_BITS) +
-                bits_in(sort_scratch.mark_bits, bh * BLOCK_BITS, hi);
+        return bits_in(bits, lo, hi);
+    int32_t n = bits_in(bits, lo, bl * BLOCK_BITS) + bits_in(bits, bh * BLOCK_BITS, hi);
     for (int32_t b = bl; b < bh; b++)
-        n += sort_scratch.block_count[b];
+        n += block_count[b];
     return n;
+}
+
+static int32_t passed_in(int32_t lo, int32_t hi) {
+    return marks_in(sort_scratch.mark_bits, sort_scratch.block_count, lo, hi);
 }
 
 // Ranks passed below g, from a Fenwick tree of the blocks.
@@ -160,42 +163,127 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
     }
 }
 
-// The count of smaller keys before each member, from a pass up the ranks
-// that stops at the last group. Each rank passed is marked at its position,
-// so when the pass reaches a group's first rank g, the smaller keys before a
-// member at p are g less the marks at p and beyond, which lie no further than
-// the highest position marked: a short span when records moved a short way.
-// Returns 0 when the spans come to more than a few passes over the records
-// (many members far from their places); the counts are then incomplete.
-static int count_smaller_by_ranks(int32_t count, int32_t ranked) {
-    uint64_t* bits = sort_scratch.mark_bits;  // here by position
-    int32_t* block_count = sort_scratch.block_count;
-    memset(bits, 0, ((size_t)count / 64 + 1) * sizeof(uint64_t));
-    memset(block_count, 0, ((size_t)count / BLOCK_BITS + 1) * sizeof(int32_t));
+// The count of smaller keys before each member, from passes up the ranks
+// that the workers take side by side, each over parts of its own. A part
+// marks each rank it passes at its position, so when it reaches a group's
+// first rank g, the smaller keys of its own before a member at p are its
+// ranks below g less its marks at p and beyond, which lie no further than
+// the highest position it marked: a short span when records moved a short
+// way. Then each member adds, for every part before, that part's marks below
+// p: all of them when p lies beyond its highest, else from its counts before
+// each block. Sets *over when the spans of a part come to more than a few
+// passes over its ranks (many members far from their places); the counts
+// are then incomplete.
+struct TiePart {
+    int32_t begin;  // its ranks
+    int32_t end;
+    int32_t high;  // its highest position
+};
+
+struct TieJob {
+    int32_t count;
+    int32_t ranked;
+    int parts;  // one a worker, up to TIE_PARTS
+    int over;
+    TiePart parts_of[TIE_PARTS];
+};
+
+static TieJob tie_job;
+
+// One part's pass: its own smaller keys before each member of its groups,
+// and its marks, then its marks before each block.
+static void count_in_part(int k) {
+    TiePart* part = &tie_job.parts_of[k];
+    PoolRange ranks = pool_split(tie_job.ranked, k, tie_job.parts);
+    uint64_t* bits = sort_scratch.part_bits[k];
+    int32_t* block_count = sort_scratch.part_blocks[k];
+    int32_t blocks = tie_job.count / BLOCK_BITS + 1;
+    memset(bits, 0, ((size_t)tie_job.count / 64 + 1) * sizeof(uint64_t));
+    memset(block_count, 0, (size_t)blocks * sizeof(int32_t));
     const int32_t* positions = sort_positions();
     int32_t* before = smaller_before();
-    int64_t cost = 0, budget = 4 * (int64_t)count + 4096;
-    int32_t high = -1, r = 0;
-    for (int32_t g = 0, size; next_group(ranked, &g, &size); g += size) {
+    int64_t cost = 0, budget = 4 * (int64_t)(ranks.end - ranks.begin) + 4096;
+    int32_t high = -1, r = ranks.begin;
+    auto mark_up_to = [&](int32_t g) {
         for (; r < g; r++) {
             int32_t p = positions[r];
             bits[p / 64] |= 1ull << (p % 64);
             block_count[p / BLOCK_BITS]++;
             high = p > high ? p : high;
         }
+    };
+    for (int32_t g = ranks.begin, size; next_group(tie_job.ranked, &g, &size) && g < ranks.end; g += size) {
+        mark_up_to(g);
+        int32_t own = g - ranks.begin;
         for (int32_t m = g; m < g + size; m++) {
             int32_t p = positions[m];
             if (p > high) {
-                before[m] = g;
+                before[m] = own;
                 continue;
             }
             cost += (high - p) / BLOCK_BITS + 2;
-            if (cost > budget)
-                return 0;
-            before[m] = g - passed_in(p, high + 1);
+            if (cost > budget) {
+                __atomic_store_n(&tie_job.over, 1, __ATOMIC_RELAXED);
+                return;
+            }
+            before[m] = own - marks_in(bits, block_count, p, high + 1);
         }
     }
-    return 1;
+    mark_up_to(ranks.end);
+    part->begin = ranks.begin;
+    part->end = ranks.end;
+    part->high = high;
+    int32_t sum = 0;
+    for (int32_t b = 0; b < blocks; b++) {
+        int32_t n = block_count[b];
+        block_count[b] = sum;
+        sum += n;
+    }
+}
+
+// The marks of part k below position p.
+static int32_t part_marks_below(int k, int32_t p) {
+    const TiePart* part = &tie_job.parts_of[k];
+    if (p > part->high)
+        return part->end - part->begin;
+    int32_t b = p / BLOCK_BITS;
+    return sort_scratch.part_blocks[k][b] + bits_in(sort_scratch.part_bits[k], b * BLOCK_BITS, p);
+}
+
+// Adds to each member of part k's groups the smaller keys of the parts before.
+static void add_parts_before(int k) {
+    PoolRange ranks = pool_split(tie_job.ranked, k, tie_job.parts);
+    const int32_t* positions = sort_positions();
+    int32_t* before = smaller_before();
+    for (int32_t g = ranks.begin, size; next_group(tie_job.ranked, &g, &size) && g < ranks.end; g += size) {
+        for (int32_t m = g; m < g + size; m++) {
+            int32_t n = 0;
+            for (int j = 0; j < k; j++)
+                n += part_marks_below(j, positions[m]);
+            before[m] += n;
+        }
+    }
+}
+
+static void count_parts(void* unused, int worker, int workers) {
+    (void)unused;
+    for (int k = worker; k < tie_job.parts; k += workers)
+        count_in_part(k);
+    pool_barrier();
+    if (__atomic_load_n(&tie_job.over, __ATOMIC_RELAXED))
+        return;
+    for (int k = worker; k < tie_job.parts; k += workers)
+        add_parts_before(k);
+}
+
+// Returns 0 when the counts are incomplete.
+static int count_smaller_by_ranks(int32_t count, int32_t ranked) {
+    tie_job.count = count;
+    tie_job.ranked = ranked;
+    tie_job.parts = pool_workers() < TIE_PARTS ? pool_workers() : TIE_PARTS;
+    tie_job.over = 0;
+    pool_run(count_parts, NULL);
+    return !__atomic_load_n(&tie_job.over, __ATOMIC_RELAXED);
 }
 
 // Turns the group's counts into insertion indices into the cyclic list, in
