@@ -20,8 +20,11 @@
 #include "viewer/facing.h"
 
 enum {
-    CHUNK_LARGEST = 32768,  // records a chunk takes at most: a few workers' share of the cache
-    CHUNK_LEAST = 64,       // below this the ring is too short to be worth a pass per chunk
+    // Records of a worker's share of a chunk at most. The larger the chunk,
+    // the more records come from the ring, fewer from far ahead in the array,
+    // until the ring outgrows the shared cache.
+    SHARE_LARGEST = 131072,
+    CHUNK_LEAST = 64,  // below this the ring is too short to be worth a pass per chunk
 };
 
 // One worker's share of a chunk: where it lies and the running maximum of
@@ -222,14 +225,17 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
         bytes += (int64_t)sort_scratch.half * (int64_t)sizeof(int32_t);
     }
     int64_t room = bytes / (int64_t)sizeof(Facet);
-    int64_t chunk = room - back < (int64_t)CHUNK_LARGEST ? room - back : (int64_t)CHUNK_LARGEST;
+    // Chunks as large as the ring allows: more records then come from slots
+    // that their own worker saved, fewer through another core's cache.
+    int64_t largest = (int64_t)workers * SHARE_LARGEST;
+    int64_t chunk = room - back < largest ? room - back : largest;
     job.ring = (Facet*)area;
     if (chunk < CHUNK_LEAST) {
         // Every record stands in its place afterwards: the chunks that follow
         // move nothing and give the facing values by the very same code.
         move_by_cycles(facets, count, job.source);
         back = 0;
-        chunk = room < (int64_t)CHUNK_LARGEST ? room : (int64_t)CHUNK_LARGEST;
+        chunk = room < largest ? room : largest;
         if (!max_facing)
             return;
     }
