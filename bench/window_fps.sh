@@ -3,7 +3,8 @@
 # STLVIEW_FPS_FACETS), counted by the drift: each frame moves the model exactly
 # 1 unit, 2 pixels at zoom 1, so the distance between a Left and a Space press
 # is the number of frames between. The presses are STLVIEW_FPS_SECONDS apart
-# (0.3 by default; give slow frames a few seconds). STLVIEW_THREADS is passed
+# (0.3 by default; give slow frames a few seconds, but no more than about 140
+# frames: the model then reaches the edge). STLVIEW_THREADS is passed
 # on to both programs.
 # usage: STLVIEW_BUILD=build/linux [STLVIEW_WINDOWS_BUILD=build/windows] \
 #        STLVIEW_SOURCE=. sh bench/window_fps.sh
@@ -24,7 +25,10 @@ measure() { # name command...
   wait_still "$win" "$tmp/b.png" 10
   echo "$name: $(centroid "$tmp/a.png") -> $(centroid "$tmp/b.png") in $t0 .. $t1" | awk '
     {split($0, p, /[:>]/); n = split($0, w, " "); dx = w[2] - w[5]; t = w[n] - w[n - 2];
-     printf "%s %d frames in %.2f s: %.0f frames per second\n", w[1], dx / 2, t, dx / 2 / t}'
+     printf "%s %d frames in %.2f s: %.0f frames per second", w[1], dx / 2, t, dx / 2 / t
+     # From the centre, 150 frames of 2 px reach the left edge, and the count stops there.
+     if (dx / 2 >= 140) printf " (capped at the frame edge: shorten STLVIEW_FPS_SECONDS)"
+     printf "\n"}'
   xdotool key Escape
   wait_exit "$pid" 20
 }
