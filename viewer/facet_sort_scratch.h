@@ -14,7 +14,7 @@ enum {
     DIGITS = 4,
     BLOCK_BITS = 512,                   // marks per counted block in the counting of smaller keys
     RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
-    TIE_PARTS = 16,                     // parts of the ranks that the tie counting takes side by side
+    TIE_PARTS = 16,                     // parts of the ranks the tie counting takes side by side, at most
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
@@ -27,7 +27,8 @@ enum {
 //            then the positions in key order (4 bytes a record) and, in its
 //            half next to the ranking, a tie group's free slots, the move's
 //            sources when NaN keys stay, else more of the ring
-// and bit arrays of one bit a record each, and the tie counting's bits of each part of the ranks.
+// and bit arrays of one bit a record each: the tie counting has one for each
+// part of the ranks it counts side by side.
 struct SortScratch {
     int32_t capacity;   // records the buffers hold
     uint64_t* block;    // the two arrays

@@ -171,9 +171,9 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
 // the highest position it marked: a short span when records moved a short
 // way. Then each member adds, for every part before, that part's marks below
 // p: all of them when p lies beyond its highest, else from its counts before
-// each block. Sets *over when the spans of a part come to more than a few
-// passes over its ranks (many members far from their places); the counts
-// are then incomplete.
+// each block. A part gives up when its spans come to more than a few passes
+// over its ranks (many members far from their places), and the counts are
+// then incomplete.
 struct TiePart {
     int32_t begin;  // its ranks
     int32_t end;
