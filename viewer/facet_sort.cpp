@@ -31,7 +31,7 @@
 // is the same for any number of workers. Keys are never stored: a run of
 // equal codes reads its records' keys again.
 //
-// Scratch: viewer_reserve has it before the window opens, about 18.6 bytes a
+// Scratch: viewer_reserve has it before the window opens, about 18.5 bytes a
 // record (facet_sort_scratch.h); no frame allocates. A sort that finds none
 // and cannot have it leaves the records in their order.
 #include <math.h>
@@ -100,21 +100,20 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    void* blocks[] = {sort_scratch.block,      sort_scratch.nan_bits,  sort_scratch.member_bits,
-                      sort_scratch.start_bits, sort_scratch.mark_bits, sort_scratch.block_count,
+    void* blocks[] = {sort_scratch.block, sort_scratch.nan_bits, sort_scratch.member_bits, sort_scratch.start_bits,
                       sort_scratch.block_tree};
     for (void* b : blocks)
         free(b);
     for (int k = 0; k < TIE_PARTS; k++) {
-        free(sort_scratch.part_bits[k]);
-        free(sort_scratch.part_blocks[k]);
-        sort_scratch.part_bits[k] = NULL;
-        sort_scratch.part_blocks[k] = NULL;
+        free(sort_scratch.mark_bits[k]);
+        free(sort_scratch.block_count[k]);
+        sort_scratch.mark_bits[k] = NULL;
+        sort_scratch.block_count[k] = NULL;
     }
     sort_scratch.capacity = 0;
-    sort_scratch.block = sort_scratch.ranking = sort_scratch.other = sort_scratch.mark_bits = NULL;
+    sort_scratch.block = sort_scratch.ranking = sort_scratch.other = NULL;
     sort_scratch.nan_bits = sort_scratch.member_bits = sort_scratch.start_bits = NULL;
-    sort_scratch.block_count = sort_scratch.block_tree = NULL;
+    sort_scratch.block_tree = NULL;
     sort_scratch.has_range = 0;
     scratch_bytes = 0;
 }
@@ -134,18 +133,16 @@ static int scratch_reserve(int32_t count) {
     sort_scratch.nan_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.member_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.start_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
-    sort_scratch.mark_bits = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
-    sort_scratch.block_count = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
     sort_scratch.block_tree = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
     int parts_had = 1;
     // One block each, not one for all: a 32-bit address space may hold no region that large.
     for (int k = 0; k < TIE_PARTS; k++) {
-        sort_scratch.part_bits[k] = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
-        sort_scratch.part_blocks[k] = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
-        parts_had &= sort_scratch.part_bits[k] != NULL && sort_scratch.part_blocks[k] != NULL;
+        sort_scratch.mark_bits[k] = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
+        sort_scratch.block_count[k] = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
+        parts_had &= sort_scratch.mark_bits[k] != NULL && sort_scratch.block_count[k] != NULL;
     }
     if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits || !sort_scratch.start_bits ||
-        !sort_scratch.mark_bits || !sort_scratch.block_count || !sort_scratch.block_tree || !parts_had) {
+        !sort_scratch.block_tree || !parts_had) {
         scratch_release();
         return 0;
     }

@@ -18,7 +18,7 @@ enum {
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
-// about 18.6 bytes a record, and 320 KB for the workers' counts. Two arrays
+// about 18.5 bytes a record, and 320 KB for the workers' counts. Two arrays
 // of 8 bytes a record, the halves of one block, serve every phase in turn
 // (the top digit's pass swaps their names):
 //   ranking  code << 32 | position of each non-NaN record, in key order;
@@ -35,15 +35,16 @@ struct SortScratch {
     int32_t half;       // entries in each: capacity + 1 + RING_SLACK
     uint64_t* ranking;  // one half of the block, other the other (they change places)
     uint64_t* other;
-    uint32_t* nan_bits;               // positions whose key is NaN
-    uint32_t* member_bits;            // ranks in a group of two or more equal keys
-    uint32_t* start_bits;             // the first rank of each such group
-    uint64_t* mark_bits;              // ranks passed in the counting of smaller keys
-    int32_t* block_count;             // marks per block of BLOCK_BITS
-    int32_t* block_tree;              // the same as a Fenwick tree, when bands are long
-    uint64_t* part_bits[TIE_PARTS];   // the tie counting: positions of each part of the ranks
-    int32_t* part_blocks[TIE_PARTS];  // and its marks per block of BLOCK_BITS, then before each block
-    int has_range;                    // the last sort's finite key range, for this one's codes
+    uint32_t* nan_bits;     // positions whose key is NaN
+    uint32_t* member_bits;  // ranks in a group of two or more equal keys
+    uint32_t* start_bits;   // the first rank of each such group
+    // The counting of smaller keys: each part's marks of the ranks passed, and
+    // its marks per block of BLOCK_BITS (then before each block); the count
+    // over the whole array takes the first part's alone.
+    uint64_t* mark_bits[TIE_PARTS];
+    int32_t* block_count[TIE_PARTS];
+    int32_t* block_tree;  // the blocks' marks as a Fenwick tree, when bands are long
+    int has_range;        // the last sort's finite key range, for this one's codes
     double last_min;
     double last_max;
     // Records per value of each digit of the code: the top digit's for each

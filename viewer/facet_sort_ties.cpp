@@ -106,7 +106,7 @@ static int32_t marks_in(const uint64_t* bits, const int32_t* block_count, int32_
 }
 
 static int32_t passed_in(int32_t lo, int32_t hi) {
-    return marks_in(sort_scratch.mark_bits, sort_scratch.block_count, lo, hi);
+    return marks_in(sort_scratch.mark_bits[0], sort_scratch.block_count[0], lo, hi);
 }
 
 // Ranks passed below g, from a Fenwick tree of the blocks.
@@ -114,7 +114,7 @@ static int32_t passed_below(int32_t g) {
     int32_t n = 0;
     for (int32_t i = g / BLOCK_BITS; i > 0; i -= i & -i)
         n += sort_scratch.block_tree[i];
-    return n + bits_in(sort_scratch.mark_bits, g / BLOCK_BITS * BLOCK_BITS, g);
+    return n + bits_in(sort_scratch.mark_bits[0], g / BLOCK_BITS * BLOCK_BITS, g);
 }
 
 // The count of smaller keys before each member: one pass over the positions,
@@ -134,10 +134,10 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
     int32_t* rank_of = ranking_side();
     int32_t reach = index_ranks(count, ranked, rank_of);
     int use_tree = (int64_t)members * (reach / (BLOCK_BITS / 2) + 16) > 16 * (int64_t)count;
-    uint64_t* bits = sort_scratch.mark_bits;
+    uint64_t* bits = sort_scratch.mark_bits[0];
     int32_t blocks = ranked / BLOCK_BITS + 1;
     memset(bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
-    memset(sort_scratch.block_count, 0, (size_t)(blocks + 1) * sizeof(int32_t));
+    memset(sort_scratch.block_count[0], 0, (size_t)(blocks + 1) * sizeof(int32_t));
     memset(sort_scratch.block_tree, 0, (size_t)(blocks + 1) * sizeof(int32_t));
     for (int32_t p = 0; p < count; p++) {
         int32_t r = rank_of[p];
@@ -158,7 +158,7 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
             for (int32_t i = r / BLOCK_BITS + 1; i <= blocks; i += i & -i)
                 sort_scratch.block_tree[i]++;
         } else {
-            sort_scratch.block_count[r / BLOCK_BITS]++;
+            sort_scratch.block_count[0][r / BLOCK_BITS]++;
         }
     }
 }
@@ -195,8 +195,8 @@ static TieJob tie_job;
 static void count_in_part(int k) {
     TiePart* part = &tie_job.parts_of[k];
     PoolRange ranks = pool_split(tie_job.ranked, k, tie_job.parts);
-    uint64_t* bits = sort_scratch.part_bits[k];
-    int32_t* block_count = sort_scratch.part_blocks[k];
+    uint64_t* bits = sort_scratch.mark_bits[k];
+    int32_t* block_count = sort_scratch.block_count[k];
     int32_t blocks = tie_job.count / BLOCK_BITS + 1;
     memset(bits, 0, ((size_t)tie_job.count / 64 + 1) * sizeof(uint64_t));
     memset(block_count, 0, (size_t)blocks * sizeof(int32_t));
@@ -247,7 +247,7 @@ static int32_t part_marks_below(int k, int32_t p) {
     if (p > part->high)
         return part->end - part->begin;
     int32_t b = p / BLOCK_BITS;
-    return sort_scratch.part_blocks[k][b] + bits_in(sort_scratch.part_bits[k], b * BLOCK_BITS, p);
+    return sort_scratch.block_count[k][b] + bits_in(sort_scratch.mark_bits[k], b * BLOCK_BITS, p);
 }
 
 // Adds to each member of part k's groups the smaller keys of the parts before.
