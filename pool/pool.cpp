@@ -158,6 +158,27 @@ void pool_barrier(void) {
     }
 }
 
+void pool_count_add(PoolCount* count, int32_t amount) {
+    count->value.fetch_add(amount, std::memory_order_acq_rel);
+}
+
+int32_t pool_count_read(const PoolCount* count) {
+    return count->value.load(std::memory_order_acquire);
+}
+
+int pool_count_take(PoolCount* count, int32_t seen) {
+    return count->value.compare_exchange_strong(seen, seen + 1, std::memory_order_acq_rel);
+}
+
+void pool_wait_turn(int* turns) {
+    if (*turns < SPIN_LIMIT) {
+        ++*turns;
+        _mm_pause();
+    } else {
+        sched_yield();
+    }
+}
+
 PoolRange pool_split(int32_t count, int worker, int workers) {
     int64_t n = count > 0 ? count : 0;
     return PoolRange{(int32_t)(n * worker / workers), (int32_t)(n * (worker + 1) / workers)};

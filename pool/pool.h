@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <atomic>
+
 enum { POOL_MAX_WORKERS = 64 };
 
 // A contiguous part of [0, count).
@@ -36,6 +38,25 @@ void pool_run(PoolTask* task, void* job);
 // Anywhere else (a task run alone or nested, or a task function called
 // directly) it returns at once, as there is nobody to wait for.
 void pool_barrier(void);
+
+// A count that workers raise and others watch, for hand-overs finer than a
+// barrier (this part is ready, that one is free again); a cache line each,
+// so that watching one does not slow the raising of another.
+struct alignas(64) PoolCount {
+    std::atomic<int32_t> value;
+};
+
+// Publishes what the raising worker wrote before it.
+void pool_count_add(PoolCount* count, int32_t amount);
+// Sees what the raising workers wrote before their additions.
+int32_t pool_count_read(const PoolCount* count);
+// Raises the count from seen by one when nobody raised it since: a claim of
+// the item numbered seen. Returns 1 when the claim is this caller's.
+int pool_count_take(PoolCount* count, int32_t seen);
+// One turn of a wait for a count: spins at first, then yields the core, so a
+// team larger than the machine's cores is slow but never stuck. *turns counts
+// the wait's turns: 0 at its start.
+void pool_wait_turn(int* turns);
 
 // The worker's part of [0, count): parts in worker order, sizes differing by
 // at most one, so the split decides nothing but who does the work.

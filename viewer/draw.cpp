@@ -1,12 +1,18 @@
 // The draw across the frame's workers, with the one thread's picture. The
-// facets go in rounds of blocks: in each step every worker fills its own band
-// of rows with the round before and projects its blocks of this round, each
-// block's triangles copied out band by band, in array order within a band. A
-// pixel has one writer, its band's, which paints the triangles in array
-// order, and a band's fill stores exactly the whole fill's pixels on its
-// rows: whatever the team, the same pixels. One worker is one band, and its
-// blocks are filled as projected. Nothing is allocated here: the scratch is
-// fixed by the team's size.
+// facets go in rounds of blocks. Each worker fills its own band of rows, round
+// after round, block after block, as soon as a round is projected; between
+// its fills it projects whichever block comes next, each block's triangles
+// copied out band by band, in array order within a band. A pixel has one
+// writer, its band's, which paints the triangles in array order, and a band's
+// fill stores exactly the whole fill's pixels on its rows: whatever the team,
+// the same pixels. One worker is one band, and its blocks are filled as
+// projected. Nothing is allocated here: the scratch is fixed by the team's
+// size.
+//
+// The rounds are held in a ring, so the projection runs ahead of the slowest
+// band by a few rounds: a band with much to fill in one round catches up in
+// the next ones instead of keeping the team waiting, and a worker with less
+// to fill projects more.
 //
 // A worker reads only its own band's triangles, each copied once into lines
 // of their own: what one core writes and another reads is what costs, so the
@@ -26,6 +32,7 @@
 enum {
     ONE_WORKER_BLOCKS = 2,                // blocks in each round of one worker
     TEAM_ROUND_BLOCKS = 64,               // blocks in each round of a team, shared out
+    RING_ROUNDS = 4,                      // rounds held at once: the projection's lead on the fill
     BAND_CAPACITY = 2 * DRAW_BLOCK_SIZE,  // triangles a block holds by band, crossings included
     PHASES = 16,                          // parts of the array with bands of their own
     SETUP_ROWS = 4,                       // a triangle's set-up, in rows of fill, when the bands are balanced
@@ -50,24 +57,33 @@ struct BandCut {
 
 struct DrawScratch {
     int workers;              // the team it is laid out for: one band of rows each
-    int blocks_per_worker;    // a worker's blocks in each round
-    DrawBlock* blocks;        // two rounds: the one being filled and the one being projected
+    int round_blocks;         // blocks in each round
+    int ring_rounds;          // rounds held at once
+    DrawBlock* blocks;        // ring_rounds rounds, round r in place r % ring_rounds
     DrawTriangle* projected;  // per worker, DRAW_BLOCK_SIZE: a block as projected, before it is copied out
     int32_t* row_work;        // per worker and phase: the last draw's work by top row
     BandCut cut[PHASES];
     void* memory;  // what the team's parts were carved from
 };
 
-static DrawTriangle one_worker_triangles[ONE_WORKER_BLOCKS * 2][DRAW_BLOCK_SIZE];
-static_assert(ONE_WORKER_BLOCKS * 2 == 4, "one block of triangles for each of the one worker's blocks");
-static DrawBlock one_worker_blocks[ONE_WORKER_BLOCKS * 2] = {
+// The hand-overs of the draw under way, all counted from its start.
+struct DrawProgress {
+    PoolCount next_block;                       // blocks claimed for projection
+    PoolCount blocks_done[RING_ROUNDS];         // by place in the ring: blocks projected into it
+    PoolCount bands_done[RING_ROUNDS];          // by place in the ring: bands that filled it
+    PoolCount rounds_filled[POOL_MAX_WORKERS];  // by band
+};
+
+// One worker fills a round as soon as it has projected it: a ring of one.
+static DrawTriangle one_worker_triangles[ONE_WORKER_BLOCKS][DRAW_BLOCK_SIZE];
+static_assert(ONE_WORKER_BLOCKS == 2, "one block of triangles for each of the one worker's blocks");
+static DrawBlock one_worker_blocks[ONE_WORKER_BLOCKS] = {
     {one_worker_triangles[0], 0, 1, {}},
     {one_worker_triangles[1], 0, 1, {}},
-    {one_worker_triangles[2], 0, 1, {}},
-    {one_worker_triangles[3], 0, 1, {}},
 };
-static DrawScratch one_worker = {1, ONE_WORKER_BLOCKS, one_worker_blocks, nullptr, nullptr, {}, nullptr};
+static DrawScratch one_worker = {1, ONE_WORKER_BLOCKS, 1, one_worker_blocks, nullptr, nullptr, {}, nullptr};
 static DrawScratch team;  // for a team of two or more
+static DrawProgress progress;
 
 // What a draw's workers share.
 struct DrawJob {
@@ -187,30 +203,61 @@ static void copy_by_band(const BandCut* cut, int bands, const DrawTriangle* proj
 }
 
 static DrawBlock* round_blocks(const DrawScratch* s, int64_t round) {
-    return s->blocks + (round & 1) * s->workers * s->blocks_per_worker;
+    return s->blocks + (round % s->ring_rounds) * s->round_blocks;
 }
 
-// The worker's blocks of the round, projected, and for a team copied out by
-// band.
-static void project_round(const DrawJob* job, int64_t round, int worker) {
+// Every block of the round is projected: the last of them has been counted in
+// its place in the ring, once for each earlier round held there.
+static int round_projected(const DrawScratch* s, int64_t round) {
+    int32_t needed = (int32_t)(round / s->ring_rounds + 1) * s->round_blocks;
+    return pool_count_read(&progress.blocks_done[round % s->ring_rounds]) >= needed;
+}
+
+// The round's place in the ring may be written: every band has filled the
+// round held there before.
+static int round_place_free(const DrawScratch* s, int64_t round) {
+    int32_t needed = (int32_t)(round / s->ring_rounds) * s->workers;
+    return pool_count_read(&progress.bands_done[round % s->ring_rounds]) >= needed;
+}
+
+// The band's rows in the round were another band's in the round before when
+// the two lie in different phases: the band goes on once those have filled
+// it, so that each pixel is still painted round after round.
+static int rows_handed_over(const DrawJob* job, int64_t round, int band) {
     const DrawScratch* s = job->scratch;
-    int64_t count = job->model->count;
-    int64_t first_block = (round * s->workers + worker) * s->blocks_per_worker;
-    DrawBlock* blocks = round_blocks(s, round) + (intptr_t)worker * s->blocks_per_worker;
     int phase = round_phase(job, round);
-    for (int i = 0; i < s->blocks_per_worker; i++) {
-        int64_t begin = (first_block + i) * DRAW_BLOCK_SIZE;
-        int64_t end = begin + DRAW_BLOCK_SIZE < count ? begin + DRAW_BLOCK_SIZE : count;
-        DrawTriangle* out = s->workers > 1 ? s->projected + (intptr_t)worker * DRAW_BLOCK_SIZE : blocks[i].triangles;
-        int32_t n = 0;
-        if (begin < count)
-            n = draw_project_block(job->model, (int32_t)begin, (int32_t)end, job->cull_enabled, job->zoom,
-                                   job->max_facing, out);
-        blocks[i].count = n;
-        blocks[i].every_band = 1;
-        if (s->workers > 1)
-            copy_by_band(&s->cut[phase], s->workers, out, n, &blocks[i], phase_row_work(s, worker, phase));
-    }
+    if (round == 0 || phase == round_phase(job, round - 1))
+        return 1;
+    const BandCut* now = &s->cut[phase];
+    const BandCut* before = &s->cut[round_phase(job, round - 1)];
+    int32_t first = now->band_first[band], last = now->band_first[band + 1] - 1;
+    if (first > last)
+        return 1;
+    for (int b = before->band_of_row[first]; b <= before->band_of_row[last]; b++)
+        if (b != band && pool_count_read(&progress.rounds_filled[b]) < round)
+            return 0;
+    return 1;
+}
+
+// Block number block of the draw (a round's last blocks may lie past the
+// facets, and are empty), projected, and for a team copied out by band.
+static void project_block(const DrawJob* job, int64_t block, int worker) {
+    const DrawScratch* s = job->scratch;
+    int64_t round = block / s->round_blocks;
+    int64_t count = job->model->count;
+    DrawBlock* into = round_blocks(s, round) + block % s->round_blocks;
+    int phase = round_phase(job, round);
+    int64_t begin = block * DRAW_BLOCK_SIZE;
+    int64_t end = begin + DRAW_BLOCK_SIZE < count ? begin + DRAW_BLOCK_SIZE : count;
+    DrawTriangle* out = s->workers > 1 ? s->projected + (intptr_t)worker * DRAW_BLOCK_SIZE : into->triangles;
+    int32_t n = 0;
+    if (begin < count)
+        n = draw_project_block(job->model, (int32_t)begin, (int32_t)end, job->cull_enabled, job->zoom, job->max_facing,
+                               out);
+    into->count = n;
+    into->every_band = 1;
+    if (s->workers > 1)
+        copy_by_band(&s->cut[phase], s->workers, out, n, into, phase_row_work(s, worker, phase));
 }
 
 // The band's rows of every triangle of the round that reaches them, block
@@ -226,7 +273,7 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
     if (first > last)
         return;
     const DrawBlock* blocks = round_blocks(s, round);
-    for (int q = 0; q < s->workers * s->blocks_per_worker; q++) {
+    for (int q = 0; q < s->round_blocks; q++) {
         const DrawBlock* block = &blocks[q];
         int32_t begin = block->every_band ? 0 : block->band_start[band];
         int32_t end = block->every_band ? block->count : block->band_start[band + 1];
@@ -235,20 +282,49 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
     }
 }
 
-// One worker's draw: a barrier between steps, so that a round is projected
-// before any band fills it and filled before its blocks are projected again.
+// One worker's draw: its band's next round as soon as that is projected,
+// else the next block whose place in the ring is free, else a wait. A round
+// is projected before any band fills it, and filled by every band before its
+// place is projected again. The band that has filled the fewest rounds can
+// always go on or have its round projected, so the draw never stalls.
 static void draw_part(void* job_ptr, int worker, int workers) {
-    const DrawJob* job = (const DrawJob*)job_ptr;
+    DrawJob* job = (DrawJob*)job_ptr;
+    DrawScratch* s = job->scratch;
     if (workers > 1)
-        memset(phase_row_work(job->scratch, worker, 0), 0, (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
-    for (int64_t step = 0; step <= job->rounds; step++) {
-        if (step > 0)
-            fill_round(job, step - 1, worker);
-        if (step < job->rounds) {
-            project_round(job, step, worker);
-            pool_barrier();
+        memset(phase_row_work(s, worker, 0), 0, (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
+    int64_t blocks = job->rounds * s->round_blocks;
+    int64_t filled = 0;  // rounds this worker's band has filled
+    int turns = 0;
+    while (filled < job->rounds) {
+        if (round_projected(s, filled) && rows_handed_over(job, filled, worker)) {
+            fill_round(job, filled, worker);
+            pool_count_add(&progress.bands_done[filled % s->ring_rounds], 1);
+            pool_count_add(&progress.rounds_filled[worker], 1);
+            filled++;
+            turns = 0;
+            continue;
         }
+        int32_t block = pool_count_read(&progress.next_block);
+        if (block < blocks && round_place_free(s, block / s->round_blocks) &&
+            pool_count_take(&progress.next_block, block)) {
+            project_block(job, block, worker);
+            pool_count_add(&progress.blocks_done[(block / s->round_blocks) % s->ring_rounds], 1);
+            turns = 0;
+            continue;
+        }
+        pool_wait_turn(&turns);
     }
+}
+
+// Before the workers start: their start publishes it.
+static void reset_progress(void) {
+    progress.next_block.value.store(0, std::memory_order_relaxed);
+    for (int r = 0; r < RING_ROUNDS; r++) {
+        progress.blocks_done[r].value.store(0, std::memory_order_relaxed);
+        progress.bands_done[r].value.store(0, std::memory_order_relaxed);
+    }
+    for (int b = 0; b < POOL_MAX_WORKERS; b++)
+        progress.rounds_filled[b].value.store(0, std::memory_order_relaxed);
 }
 
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
@@ -258,9 +334,10 @@ void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     int workers = pool_workers();
     DrawScratch* s = workers > 1 && team.workers == workers ? &team : &one_worker;
     int64_t count = model->count > 0 ? model->count : 0;
-    int64_t per_round = (int64_t)s->workers * s->blocks_per_worker * DRAW_BLOCK_SIZE;
+    int64_t per_round = (int64_t)s->round_blocks * DRAW_BLOCK_SIZE;
     DrawJob job = {model, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round, s};
     gfx_fill_prepare();
+    reset_progress();
     if (s->workers == 1) {
         draw_part(&job, 0, 1);
         return;
@@ -273,15 +350,15 @@ static size_t round_up(size_t n) {
     return (n + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
 }
 
-// The team's scratch, in one allocation: the blocks of two rounds with their
-// triangles, each worker's projected block and its work by row.
+// The team's scratch, in one allocation: the blocks of the ring's rounds with
+// their triangles, each worker's projected block and its work by row.
 int viewer_draw_reserve(int workers) {
     free(team.memory);
     team = DrawScratch{};
     if (workers <= 1)
         return 1;
     int per_worker = TEAM_ROUND_BLOCKS / workers > 0 ? TEAM_ROUND_BLOCKS / workers : 1;
-    size_t blocks = (size_t)2 * workers * per_worker;
+    size_t blocks = (size_t)RING_ROUNDS * workers * per_worker;
     size_t triangle_bytes = round_up(BAND_CAPACITY * sizeof(DrawTriangle));
     size_t projected_bytes = round_up(DRAW_BLOCK_SIZE * sizeof(DrawTriangle));
     size_t work_bytes = (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t);
@@ -292,7 +369,8 @@ int viewer_draw_reserve(int workers) {
     char* at = memory + (ALIGNMENT - (uintptr_t)memory % ALIGNMENT);
     team.memory = memory;
     team.workers = workers;
-    team.blocks_per_worker = per_worker;
+    team.round_blocks = workers * per_worker;
+    team.ring_rounds = RING_ROUNDS;
     team.blocks = (DrawBlock*)at;
     at += blocks * sizeof(DrawBlock);
     for (size_t i = 0; i < blocks; i++, at += triangle_bytes)
