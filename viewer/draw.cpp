@@ -19,8 +19,10 @@
 // blocks' shared lines are kept few. The bands are cut for equal work by the
 // last frame's triangles. In depth order the rows a round reaches follow the
 // depth (a tilted model's far side is higher on the screen), so each part of
-// the array, a phase, has bands of its own: cut over the whole frame, a round
-// would keep one band busy and leave the others waiting at the barrier.
+// the array, a phase, has bands of its own: cut over the whole frame, a run
+// of rounds would keep one band busy and leave the others waiting. Where the
+// cut changes, a band's new rows were other bands' rows, and it starts the
+// phase once those have ended the last one.
 #include <stdlib.h>
 #include <string.h>
 

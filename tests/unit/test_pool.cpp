@@ -1,6 +1,7 @@
 // The worker pool: the split covers every index once and in order, every
-// worker runs each task exactly once, the barrier orders the phases, and a
-// team survives many short tasks and restarts at odd sizes.
+// worker runs each task exactly once, the barrier orders the phases, counts
+// hand items out once each and publish what came before them, and a team
+// survives many short tasks and restarts at odd sizes.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,6 +106,57 @@ TEST(PoolBarrier, ATaskCalledDirectlyDoesNotWaitForTheTeam) {
     PhaseJob job{};
     phases(&job, 0, 1);
     EXPECT_EQ(job.stale.load(), 0);
+    pool_stop();
+}
+
+// Items claimed by whoever is free, each to be done after the one before
+// it: item k reads item k - 1's plain value once the done count says it is
+// there. A claim given twice, or a count that published too early, shows as
+// a wrong chain (and as a race under ThreadSanitizer).
+struct RelayJob {
+    PoolCount next;
+    PoolCount done;
+    std::atomic<int> claims[4000];
+    int value[4000];
+    int items;
+};
+
+static void relay(void* job_ptr, int worker, int workers) {
+    (void)worker;
+    (void)workers;
+    RelayJob* job = (RelayJob*)job_ptr;
+    for (;;) {
+        int32_t item = pool_count_read(&job->next);
+        if (item >= job->items)
+            return;
+        if (!pool_count_take(&job->next, item))
+            continue;
+        job->claims[item]++;
+        int turns = 0;
+        while (pool_count_read(&job->done) < item)
+            pool_wait_turn(&turns);
+        job->value[item] = item == 0 ? 1 : job->value[item - 1] + 1;
+        pool_count_add(&job->done, 1);
+    }
+}
+
+TEST(PoolCount, ClaimsEachItemOnceAndHandsOverInOrder) {
+    const int teams[] = {1, 2, 3, 8, 16};
+    for (int threads : teams) {
+        ASSERT_EQ(pool_start(threads), threads);
+        RelayJob* job = new RelayJob{};
+        job->items = 4000;
+        pool_run(relay, job);
+        int claimed_once = 0, in_chain = 0;
+        for (int k = 0; k < job->items; k++) {
+            claimed_once += job->claims[k].load() == 1;
+            in_chain += job->value[k] == k + 1;
+        }
+        EXPECT_EQ(claimed_once, job->items) << threads << " workers";
+        EXPECT_EQ(in_chain, job->items) << threads << " workers";
+        EXPECT_EQ(pool_count_read(&job->done), job->items);
+        delete job;
+    }
     pool_stop();
 }
 
