@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "pool/pool.h"
 #include "tools/stl_gen.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -219,6 +220,34 @@ TEST(ModelLoad, AllocationFailureLeavesTheFileClosed) {
     EXPECT_EQ(open_descriptors(), before);
     // Windows refuses to remove a file that is still open.
     EXPECT_EQ(remove(path.c_str()), 0);
+}
+
+// The programs end after a refused model: the entry says why in its own
+// words and joins the workers it started for the reading, so that no thread
+// is still starting when the process ends.
+TEST(ViewerOpenModel, ARefusedModelSaysWhyAndLeavesNoWorkers) {
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no file", fixture_path("absent.stl"), "\nUnable to Open FILE"},
+        {"count -1", write_fixture("minus_one.stl", stl_bytes(0xFFFFFFFFu, records_of(1))),
+         "\nUnable to allocate Memory for -1 Facets"},
+    };
+    setenv("STLVIEW_THREADS", "4", 1);
+    for (const Case& c : cases) {
+        pool_stop();
+        Model model = {nullptr, 0};
+        testing::internal::CaptureStdout();
+        int opened = viewer_open_model(c.path.c_str(), &model);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.what;
+        EXPECT_EQ(opened, 0) << c.what;
+        EXPECT_EQ(pool_workers(), 1) << c.what;
+        remove(c.path.c_str());
+    }
+    unsetenv("STLVIEW_THREADS");
 }
 
 TEST(ModelLoad, FacetsAreTheFileBytesWhateverTheirValues) {
