@@ -222,6 +222,18 @@ TEST(ModelLoad, AllocationFailureLeavesTheFileClosed) {
     EXPECT_EQ(remove(path.c_str()), 0);
 }
 
+// Sets or (with an empty value) removes an environment variable.
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    if (*value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
 // The programs end after a refused model: the entry says why in its own
 // words and joins the workers it started for the reading, so that no thread
 // is still starting when the process ends.
@@ -236,7 +248,7 @@ TEST(ViewerOpenModel, ARefusedModelSaysWhyAndLeavesNoWorkers) {
         {"count -1", write_fixture("minus_one.stl", stl_bytes(0xFFFFFFFFu, records_of(1))),
          "\nUnable to allocate Memory for -1 Facets"},
     };
-    setenv("STLVIEW_THREADS", "4", 1);
+    set_environment("STLVIEW_THREADS", "4");
     for (const Case& c : cases) {
         pool_stop();
         Model model = {nullptr, 0};
@@ -247,7 +259,7 @@ TEST(ViewerOpenModel, ARefusedModelSaysWhyAndLeavesNoWorkers) {
         EXPECT_EQ(pool_workers(), 1) << c.what;
         remove(c.path.c_str());
     }
-    unsetenv("STLVIEW_THREADS");
+    set_environment("STLVIEW_THREADS", "");
 }
 
 TEST(ModelLoad, FacetsAreTheFileBytesWhateverTheirValues) {
