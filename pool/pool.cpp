@@ -58,15 +58,11 @@ static void run_in_team(PoolTask* task, void* job, int worker, int workers) {
 
 // Returns once *value differs from seen.
 static void wait_for_change(const std::atomic<uint32_t>* value, uint32_t seen, pthread_cond_t* wake) {
-    for (int i = 0; i < SPIN_LIMIT; i++) {
+    int turns = 0;
+    for (int i = 0; i < SPIN_LIMIT + YIELD_LIMIT; i++) {
         if (value->load(std::memory_order_acquire) != seen)
             return;
-        _mm_pause();
-    }
-    for (int i = 0; i < YIELD_LIMIT; i++) {
-        if (value->load(std::memory_order_acquire) != seen)
-            return;
-        sched_yield();
+        pool_wait_turn(&turns);
     }
     pthread_mutex_lock(&pool.lock);
     while (value->load(std::memory_order_acquire) == seen)

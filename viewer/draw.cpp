@@ -290,8 +290,8 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
 // place is projected again. The band that has filled the fewest rounds can
 // always go on or have its round projected, so the draw never stalls.
 static void draw_part(void* job_ptr, int worker, int workers) {
-    DrawJob* job = (DrawJob*)job_ptr;
-    DrawScratch* s = job->scratch;
+    const DrawJob* job = (const DrawJob*)job_ptr;
+    const DrawScratch* s = job->scratch;
     if (workers > 1)
         memset(phase_row_work(s, worker, 0), 0, (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
     int64_t blocks = job->rounds * s->round_blocks;
