@@ -1,5 +1,6 @@
-// One whole frame without the present: clear, draw, motion with one spin
-// running, depth sort and facing recompute, on a generated torus as large as
+// One whole frame without the present, as the frame runs it: clear, the draw
+// with the motion (one spin running) of each block once it is drawn, depth
+// sort and facing recompute, on a generated torus as large as
 // the screen, on teams of 1, 2, 4 and 8 workers and on all hardware threads
 // (threads:0). The spin keeps the sort busy every frame, as in the window.
 // Times are wall-clock: the workers' time is not the caller's.
@@ -27,11 +28,12 @@ static void BM_Frame(benchmark::State& bench) {
     ViewerState state;
     if (!spinning_torus(bench, (int)bench.range(1), &model, &state))
         return;
+    ViewerMotion motion;
+    viewer_motion_of(&state, &motion);
     for (auto _ : bench) {
         gfx_clear();
-        viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing);
+        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion);
         benchmark::DoNotOptimize(gfx_pixels()[FRAME_WIDTH * 225 + 300]);
-        viewer_apply_motion(&model, &state);
         viewer_sort_and_update_facing(&model, &state.max_facing);
     }
     bench.counters["facets"] = model.count;
@@ -48,9 +50,11 @@ BENCHMARK(BM_Frame)
 
 // The steps one at a time, to show where a frame's time goes and how each
 // scales. Each runs on the model as the spinning frames leave it: the steps
-// before it in the frame run untimed. The facing recompute alone is the one
-// that the start runs and the sort falls back on.
-enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING };
+// before it in the frame run untimed. The frame moves the facets inside the
+// draw (step 4); the draw alone and the motion alone show its two parts. The
+// facing recompute alone is the one that the start runs and the sort falls
+// back on.
+enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING, STEP_DRAW_AND_MOTION };
 
 static void BM_FrameStep(benchmark::State& bench) {
     Model model;
@@ -58,13 +62,15 @@ static void BM_FrameStep(benchmark::State& bench) {
     if (!spinning_torus(bench, (int)bench.range(2), &model, &state))
         return;
     Step step = (Step)bench.range(1);
+    ViewerMotion motion;
+    viewer_motion_of(&state, &motion);
     for (auto _ : bench) {
         bench.PauseTiming();
-        if (step != STEP_MOTION)
+        if (step != STEP_MOTION && step != STEP_DRAW_AND_MOTION)
             viewer_apply_motion(&model, &state);
-        if (step == STEP_DRAW || step == STEP_FACING)
+        if (step != STEP_MOTION && step != STEP_SORT_AND_FACING)
             viewer_sort_and_update_facing(&model, &state.max_facing);
-        if (step == STEP_DRAW)
+        if (step == STEP_DRAW || step == STEP_DRAW_AND_MOTION)
             gfx_clear();
         bench.ResumeTiming();
         switch (step) {
@@ -72,6 +78,9 @@ static void BM_FrameStep(benchmark::State& bench) {
         case STEP_MOTION: viewer_apply_motion(&model, &state); break;
         case STEP_SORT_AND_FACING: viewer_sort_and_update_facing(&model, &state.max_facing); break;
         case STEP_FACING: viewer_update_facing(&model, &state.max_facing); break;
+        case STEP_DRAW_AND_MOTION:
+            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion);
+            break;
         }
     }
     free(model.facets);
@@ -79,7 +88,9 @@ static void BM_FrameStep(benchmark::State& bench) {
 }
 BENCHMARK(BM_FrameStep)
     ->ArgNames({"facets", "step", "threads"})
-    ->ArgsProduct({{100000, 1000000}, {STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING}, {1, 2, 4, 8, 0}})
+    ->ArgsProduct({{100000, 1000000},
+                   {STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING, STEP_DRAW_AND_MOTION},
+                   {1, 2, 4, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

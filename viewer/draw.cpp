@@ -29,6 +29,7 @@
 #include "pool/pool.h"
 #include "raster/raster.h"
 #include "viewer/draw_block.h"
+#include "viewer/motion.h"
 #include "viewer/viewer.h"
 
 enum {
@@ -90,6 +91,8 @@ static DrawProgress progress;
 // What a draw's workers share.
 struct DrawJob {
     const Model* model;
+    const ViewerMotion* motion;  // moves each block once projected, or NULL
+    Facet* moved;                // the model's facets, when they move
     int cull_enabled;
     double zoom;
     float max_facing;
@@ -260,6 +263,8 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
     into->every_band = 1;
     if (s->workers > 1)
         copy_by_band(&s->cut[phase], s->workers, out, n, into, phase_row_work(s, worker, phase));
+    if (job->motion && begin < count)
+        motion_apply_range(job->motion, job->moved + begin, job->moved + end);
 }
 
 // The band's rows of every triangle of the round that reaches them, block
@@ -331,13 +336,16 @@ static void reset_progress(void) {
 
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
 // NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
-// array order, as one flat grey triangle.
-void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
+// array order, as one flat grey triangle; with a motion, each block of facets
+// moved by it once it is projected.
+static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing,
+                        const ViewerMotion* motion, Facet* moved) {
     int workers = pool_workers();
     DrawScratch* s = workers > 1 && team.workers == workers ? &team : &one_worker;
     int64_t count = model->count > 0 ? model->count : 0;
     int64_t per_round = (int64_t)s->round_blocks * DRAW_BLOCK_SIZE;
-    DrawJob job = {model, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round, s};
+    DrawJob job = {model, motion, moved, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round,
+                   s};
     gfx_fill_prepare();
     reset_progress();
     if (s->workers == 1) {
@@ -346,6 +354,15 @@ void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     }
     pool_run(draw_part, &job);
     balance_bands(s);
+}
+
+void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
+    draw_facets(model, cull_enabled, zoom, max_facing, NULL, NULL);
+}
+
+void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
+                                 const ViewerMotion* motion) {
+    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets);
 }
 
 static size_t round_up(size_t n) {

@@ -1,4 +1,4 @@
-// The frame loop: state, motion and keys. One frame is one call of
+// The frame loop: state and keys. One frame is one call of
 // viewer_frame, so the window, the snapshot tool and the tests all run the
 // very same steps.
 #include <math.h>
@@ -22,65 +22,6 @@ void viewer_state_init(ViewerState* state) {
     state->spin_cos_neg = cos(angle_neg);
     state->move_step = 1.0f;
     state->max_facing = 0.0f;
-}
-
-// Both new values come from the old pair; products in double, stored as float.
-static void spin_pass(Facet* facets, PoolRange part, int a, int b, double c, double s) {
-    for (int32_t i = part.begin; i < part.end; i++) {
-        for (int k = 0; k < 3; k++) {
-            float* v = facets[i].vertex[k];
-            double va = v[a];
-            double vb = v[b];
-            v[a] = (float)(va * c - vb * s);
-            v[b] = (float)(vb * c + va * s);
-        }
-    }
-}
-
-// A drift adds in single precision.
-static void move_pass(Facet* facets, PoolRange part, int axis, float delta) {
-    for (int32_t i = part.begin; i < part.end; i++)
-        for (int k = 0; k < 3; k++)
-            facets[i].vertex[k][axis] += delta;
-}
-
-enum { X = 0, Y = 1, Z = 2 };
-
-struct MotionJob {
-    Model* model;
-    const ViewerState* state;
-};
-
-// Each active spin and drift is its own pass over the worker's part of the
-// array, in this order. Each facet moves on its own, so the split changes
-// nothing.
-static void motion_part(void* job_ptr, int worker, int workers) {
-    const MotionJob* job = (const MotionJob*)job_ptr;
-    const ViewerState* state = job->state;
-    Facet* facets = job->model->facets;
-    PoolRange part = pool_split(job->model->count, worker, workers);
-    if (state->spin_x)  // +y towards +z
-        spin_pass(facets, part, Y, Z, state->spin_cos, state->spin_sin);
-    if (state->spin_y)  // +z towards +x
-        spin_pass(facets, part, Z, X, state->spin_cos, state->spin_sin);
-    if (state->spin_z)  // +x towards +y: y' = y cos - x sin, x' = x cos + y sin of -a
-        spin_pass(facets, part, Y, X, state->spin_cos_neg, state->spin_sin_neg);
-    if (state->move_y_minus)
-        move_pass(facets, part, Y, -state->move_step);
-    if (state->move_y_plus)
-        move_pass(facets, part, Y, state->move_step);
-    if (state->move_x_minus)
-        move_pass(facets, part, X, -state->move_step);
-    if (state->move_x_plus)
-        move_pass(facets, part, X, state->move_step);
-}
-
-void viewer_apply_motion(Model* model, const ViewerState* state) {
-    if (!(state->spin_x | state->spin_y | state->spin_z | state->move_y_minus | state->move_y_plus |
-          state->move_x_minus | state->move_x_plus))
-        return;  // the workers are not woken for nothing
-    MotionJob job = {model, state};
-    pool_run(motion_part, &job);
 }
 
 // Keys switch motion on and off; only the zoom moves one step per press.
@@ -121,11 +62,16 @@ void viewer_handle_key(ViewerState* state, int code) {
 
 // One frame, in the order the picture depends on: draw with the facing values
 // of the previous frame, show it, then move, take a key and prepare the next.
+// The motion is taken before the key, which it does not depend on, and each
+// block of facets moves as soon as the draw has projected it: nothing reads
+// the model between the draw and the sort, and the one pass saved is a pass
+// over the whole array.
 void viewer_frame(Model* model, ViewerState* state) {
+    ViewerMotion motion;
+    viewer_motion_of(state, &motion);
     gfx_clear();
-    viewer_draw_facets(model, state->cull_enabled, state->zoom, state->max_facing);
+    viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion);
     gfx_present();
-    viewer_apply_motion(model, state);
     if (key_pressed())
         viewer_handle_key(state, key_read());
     viewer_sort_and_update_facing(model, &state->max_facing);  // the sort, then the facing recompute

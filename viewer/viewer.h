@@ -38,8 +38,35 @@ struct ViewerState {
     float max_facing;  // largest facing value of the last recompute
 };
 
+// One spin or drift of the motion.
+enum MotionKind {
+    MOTION_SPIN_X,  // +y towards +z
+    MOTION_SPIN_Y,  // +z towards +x
+    MOTION_SPIN_Z,  // +x towards +y, turned by the negative step
+    MOTION_DRIFT_X,
+    MOTION_DRIFT_Y,
+};
+
+struct MotionPass {
+    int kind;
+    double cos;  // a spin's cosine and sine
+    double sin;
+    float delta;  // a drift's step
+};
+
+// A frame's motion as its state sets it: the active spins and drifts in the
+// order they run (spins about x, y, z, then drifts -y, +y, -x, +x).
+struct ViewerMotion {
+    int passes;
+    MotionPass pass[7];
+};
+
 // draw.cpp: one frame's facets, on the frame's workers.
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing);
+// The same, each block of facets moved by motion once it is projected: the
+// picture, then the model that viewer_apply_motion leaves, one pass fewer.
+void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
+                                 const ViewerMotion* motion);
 // The draw's scratch for a team of workers, fixed by its size; 0 when it
 // cannot be had. The draw runs on one worker while the pool's team is not
 // the one reserved for.
@@ -58,9 +85,12 @@ int viewer_sort_reserve(int32_t count);
 // records move: the same model and maximum as the two calls, one pass fewer.
 void viewer_sort_and_update_facing(Model* model, float* max_facing);
 
-// frame.cpp: state, motion, keys and the loop.
+// motion.cpp: the spins and drifts.
+void viewer_motion_of(const ViewerState* state, ViewerMotion* motion);
+void viewer_apply_motion(Model* model, const ViewerState* state);  // on the frame's workers
+
+// frame.cpp: state, keys and the loop.
 void viewer_state_init(ViewerState* state);
-void viewer_apply_motion(Model* model, const ViewerState* state);
 void viewer_handle_key(ViewerState* state, int code);
 void viewer_start(Model* model, ViewerState* state);  // STLVIEW_THREADS workers, gfx_open, state, first facing
 void viewer_start_threads(Model* model, ViewerState* state, int threads);  // the same with threads (<= 0: all)

@@ -358,6 +358,56 @@ TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
     viewer_workers_stop();
 }
 
+// The frame's draw moves each block of facets once it has projected it: the
+// picture of the unmoved facets and the model of the motion pass, for every
+// team and motion, the last block a short one, and no motion at all.
+TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
+    std::mt19937 rng(31);
+    struct Motion {
+        const char* what;
+        int spin_x, spin_y, spin_z, drift_x, drift_y;
+    };
+    const Motion motions[] = {
+        {"spin about x", 1, 0, 0, 0, 0},
+        {"every spin and two drifts", 1, 1, 1, 1, 1},
+        {"drifts alone", 0, 0, 0, 1, 1},
+        {"none", 0, 0, 0, 0, 0},
+    };
+    const int counts[] = {1, 257, 9000};
+    const int teams[] = {1, 2, 3, 8, 16};
+    for (int count : counts) {
+        std::vector<Facet> facets = scattered_model(&rng, count, 150.0f);
+        for (const Motion& m : motions) {
+            ViewerState state;
+            viewer_state_init(&state);
+            state.spin_x = m.spin_x;
+            state.spin_y = m.spin_y;
+            state.spin_z = m.spin_z;
+            state.move_x_plus = m.drift_x;
+            state.move_y_minus = m.drift_y;
+            state.move_step = 0.3f;
+            ViewerMotion motion;
+            viewer_motion_of(&state, &motion);
+            viewer_workers_start(1);
+            std::vector<Color> want_picture = draw(facets, 0, 1, 3.0f);
+            std::vector<Facet> want_model = facets;
+            Model want{want_model.data(), count};
+            viewer_apply_motion(&want, &state);
+            for (int team : teams) {
+                ASSERT_EQ(viewer_workers_start(team), team);
+                std::vector<Facet> got_model = facets;
+                Model got{got_model.data(), count};
+                gfx_clear();
+                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion);
+                EXPECT_TRUE(frame() == want_picture) << m.what << ", " << count << " facets, " << team << " workers";
+                EXPECT_EQ(memcmp(got_model.data(), want_model.data(), count * sizeof(Facet)), 0)
+                    << m.what << ", " << count << " facets, " << team << " workers";
+            }
+        }
+    }
+    viewer_workers_stop();
+}
+
 struct FacingCase {
     const char* what;
     Facet facet;
