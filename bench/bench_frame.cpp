@@ -1,6 +1,6 @@
 // One whole frame without the present, as the frame runs it: clear, the draw
-// with the motion (one spin running) of each block once it is drawn, depth
-// sort and facing recompute, on a generated torus as large as
+// with the motion (one spin running) of each block once it is drawn, which
+// leaves the keys, then the depth sort and facing recompute, on a generated torus as large as
 // the screen, on teams of 1, 2, 4 and 8 workers and on all hardware threads
 // (threads:0). The spin keeps the sort busy every frame, as in the window.
 // Times are wall-clock: the workers' time is not the caller's.
@@ -30,11 +30,12 @@ static void BM_Frame(benchmark::State& bench) {
         return;
     ViewerMotion motion;
     viewer_motion_of(&state, &motion);
+    double* keys = viewer_sort_keys(model.count);
     for (auto _ : bench) {
         gfx_clear();
-        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion);
+        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys);
         benchmark::DoNotOptimize(gfx_pixels()[FRAME_WIDTH * 225 + 300]);
-        viewer_sort_and_update_facing(&model, &state.max_facing);
+        viewer_sort_by_keys_and_update_facing(&model, keys, &state.max_facing);
     }
     bench.counters["facets"] = model.count;
     bench.counters["fps"] = benchmark::Counter((double)bench.iterations(), benchmark::Counter::kIsRate);
@@ -51,9 +52,9 @@ BENCHMARK(BM_Frame)
 // The steps one at a time, to show where a frame's time goes and how each
 // scales. Each runs on the model as the spinning frames leave it: the steps
 // before it in the frame run untimed. The frame moves the facets inside the
-// draw (step 4); the draw alone and the motion alone show its two parts. The
-// facing recompute alone is the one that the start runs and the sort falls
-// back on.
+// draw, which leaves their keys for the sort (step 4); the draw alone and the
+// motion alone show its two parts. The facing recompute alone is the one that
+// the start runs and the sort falls back on.
 enum Step { STEP_DRAW, STEP_MOTION, STEP_SORT_AND_FACING, STEP_FACING, STEP_DRAW_AND_MOTION };
 
 static void BM_FrameStep(benchmark::State& bench) {
@@ -64,9 +65,12 @@ static void BM_FrameStep(benchmark::State& bench) {
     Step step = (Step)bench.range(1);
     ViewerMotion motion;
     viewer_motion_of(&state, &motion);
+    double* keys = viewer_sort_keys(model.count);
     for (auto _ : bench) {
         bench.PauseTiming();
-        if (step != STEP_MOTION && step != STEP_DRAW_AND_MOTION)
+        if (step == STEP_SORT_AND_FACING)  // as the frame's draw leaves the model and the keys
+            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys);
+        if (step == STEP_DRAW || step == STEP_FACING)
             viewer_apply_motion(&model, &state);
         if (step != STEP_MOTION && step != STEP_SORT_AND_FACING)
             viewer_sort_and_update_facing(&model, &state.max_facing);
@@ -76,10 +80,10 @@ static void BM_FrameStep(benchmark::State& bench) {
         switch (step) {
         case STEP_DRAW: viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing); break;
         case STEP_MOTION: viewer_apply_motion(&model, &state); break;
-        case STEP_SORT_AND_FACING: viewer_sort_and_update_facing(&model, &state.max_facing); break;
+        case STEP_SORT_AND_FACING: viewer_sort_by_keys_and_update_facing(&model, keys, &state.max_facing); break;
         case STEP_FACING: viewer_update_facing(&model, &state.max_facing); break;
         case STEP_DRAW_AND_MOTION:
-            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion);
+            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys);
             break;
         }
     }

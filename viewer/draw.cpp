@@ -28,6 +28,7 @@
 
 #include "pool/pool.h"
 #include "raster/raster.h"
+#include "viewer/depth_key.h"
 #include "viewer/draw_block.h"
 #include "viewer/motion.h"
 #include "viewer/viewer.h"
@@ -93,6 +94,7 @@ struct DrawJob {
     const Model* model;
     const ViewerMotion* motion;  // moves each block once projected, or NULL
     Facet* moved;                // the model's facets, when they move
+    double* keys;                // where the keys of the facets as left go, or NULL
     int cull_enabled;
     double zoom;
     float max_facing;
@@ -263,8 +265,13 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
     into->every_band = 1;
     if (s->workers > 1)
         copy_by_band(&s->cut[phase], s->workers, out, n, into, phase_row_work(s, worker, phase));
-    if (job->motion && begin < count)
+    if (begin >= count)
+        return;
+    if (job->motion)
         motion_apply_range(job->motion, job->moved + begin, job->moved + end);
+    if (job->keys)
+        for (int64_t i = begin; i < end; i++)
+            job->keys[i] = sort_key(&job->model->facets[i]);
 }
 
 // The band's rows of every triangle of the round that reaches them, block
@@ -337,15 +344,15 @@ static void reset_progress(void) {
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
 // NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
 // array order, as one flat grey triangle; with a motion, each block of facets
-// moved by it once it is projected.
+// moved by it once it is projected, and with keys each facet's key stored.
 static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                        const ViewerMotion* motion, Facet* moved) {
+                        const ViewerMotion* motion, Facet* moved, double* keys) {
     int workers = pool_workers();
     DrawScratch* s = workers > 1 && team.workers == workers ? &team : &one_worker;
     int64_t count = model->count > 0 ? model->count : 0;
     int64_t per_round = (int64_t)s->round_blocks * DRAW_BLOCK_SIZE;
-    DrawJob job = {model, motion, moved, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round,
-                   s};
+    DrawJob job = {
+        model, motion, moved, keys, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round, s};
     gfx_fill_prepare();
     reset_progress();
     if (s->workers == 1) {
@@ -357,12 +364,12 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
 }
 
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
-    draw_facets(model, cull_enabled, zoom, max_facing, NULL, NULL);
+    draw_facets(model, cull_enabled, zoom, max_facing, NULL, NULL, NULL);
 }
 
 void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                                 const ViewerMotion* motion) {
-    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets);
+                                 const ViewerMotion* motion, double* keys) {
+    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets, keys);
 }
 
 static size_t round_up(size_t n) {

@@ -28,8 +28,10 @@
 // Every pass runs on the worker pool: each worker reads its own part of the
 // records, counts its own top digits, and scatters its part after the parts
 // of the workers before it; the buckets are shared out whole. So the ranking
-// is the same for any number of workers. Keys are never stored: a run of
-// equal codes reads its records' keys again.
+// is the same for any number of workers. The sort stores no keys: a run of
+// equal codes reads its records' keys again. The frame's draw leaves each
+// record's key in the other array, free between sorts, and the key pass
+// reads those 8 bytes a record instead of the records' 48.
 //
 // Scratch: viewer_reserve has it before the window opens, about 18.5 bytes a
 // record (facet_sort_scratch.h); no frame allocates. A sort that finds none
@@ -74,6 +76,7 @@ struct KeyScan {
 
 struct SortJob {
     const Facet* facets;
+    const double* keys;  // each position's key, or NULL: read from the records
     int32_t count;
     int32_t ranked;
     CodeRange range;
@@ -82,6 +85,12 @@ struct SortJob {
 };
 
 static SortJob job;
+
+// The key pass's key of the record at p. Only that pass may read the keys
+// given: the phases after it write over their buffer.
+static inline double given_key(const Facet* facets, int32_t p) {
+    return job.keys ? job.keys[p] : sort_key(&facets[p]);
+}
 
 enum {
     POSITION_BLOCK = 64,              // parts of the positions are whole blocks: whole words of the bit arrays
@@ -203,7 +212,7 @@ static void read_keys(void* unused, int worker, int workers) {
     double last = -INFINITY, min = INFINITY, max = -INFINITY;
     int in_order = 1;
     for (int32_t p = r.begin; p < r.end; p++) {
-        double k = sort_key(&facets[p]);
+        double k = given_key(facets, p);
         if (isnan(k)) {
             sort_scratch.nan_bits[p / 32] |= 1u << (p % 32);
             continue;
@@ -236,7 +245,7 @@ static void join_parts(const Facet* facets, int workers, KeyScan* scan) {
         const KeyPart* part = &job.parts[w];
         if (part->ranked == 0)
             continue;
-        double first = sort_key(&facets[sort_ranked_pos(sort_scratch.ranking[part->begin])]);
+        double first = given_key(facets, sort_ranked_pos(sort_scratch.ranking[part->begin]));
         scan->in_order &= part->in_order && !(first < last);
         last = part->last;
         scan->ranked += part->ranked;
@@ -520,12 +529,14 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
     return 1;
 }
 
-// The sort; with max_facing, the records are given their facing values as
-// they move. Returns 0 when no record was moved (and so none given one).
-static int sort_facets(Model* model, float* max_facing) {
+// The sort, its key pass reading the keys when they are given; with
+// max_facing, the records are given their facing values as they move.
+// Returns 0 when no record was moved (and so none given one).
+static int sort_facets(Model* model, const double* keys, float* max_facing) {
     int32_t count = model->count;
     if (count < 2 || !scratch_reserve(count))
         return 0;
+    job.keys = keys;
     KeyScan scan;
     if (!rank_by_code(model->facets, count, &scan))
         return 0;
@@ -540,10 +551,18 @@ int viewer_sort_reserve(int32_t count) {
 }
 
 void viewer_sort_facets(Model* model) {
-    sort_facets(model, NULL);
+    sort_facets(model, NULL, NULL);
 }
 
 void viewer_sort_and_update_facing(Model* model, float* max_facing) {
-    if (!sort_facets(model, max_facing))
+    viewer_sort_by_keys_and_update_facing(model, NULL, max_facing);
+}
+
+double* viewer_sort_keys(int32_t count) {
+    return count >= 2 && count <= sort_scratch.capacity ? (double*)sort_scratch.other : NULL;
+}
+
+void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing) {
+    if (!sort_facets(model, keys, max_facing))
         viewer_update_facing(model, max_facing);
 }

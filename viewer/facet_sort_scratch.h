@@ -7,6 +7,7 @@
 
 #include "model/model.h"
 #include "pool/pool.h"
+#include "viewer/depth_key.h"
 
 enum {
     DIGIT_BITS = 8,  // the codes are sorted by four digits of 8 bits, the top one first
@@ -89,10 +90,6 @@ inline int sort_bit(const uint32_t* bits, int32_t i) {
 // Sets a bit that another worker may be setting in the same word.
 inline void sort_set_bit(uint32_t* bits, int32_t i) {
     __atomic_fetch_or(&bits[i / 32], 1u << (i % 32), __ATOMIC_RELAXED);
-}
-
-inline double sort_key(const Facet* f) {
-    return (double)f->vertex[0][2] + f->vertex[1][2] + f->vertex[2][2];
 }
 
 // facet_sort_ties.cpp: puts each group of equal keys in the order that the

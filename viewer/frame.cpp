@@ -63,18 +63,19 @@ void viewer_handle_key(ViewerState* state, int code) {
 // One frame, in the order the picture depends on: draw with the facing values
 // of the previous frame, show it, then move, take a key and prepare the next.
 // The motion is taken before the key, which it does not depend on, and each
-// block of facets moves as soon as the draw has projected it: nothing reads
-// the model between the draw and the sort, and the one pass saved is a pass
-// over the whole array.
+// block of facets moves as soon as the draw has projected it, which leaves
+// the moved facets' keys for the sort: nothing reads the model between the
+// draw and the sort, and two passes over the whole array are saved.
 void viewer_frame(Model* model, ViewerState* state) {
     ViewerMotion motion;
     viewer_motion_of(state, &motion);
+    double* keys = viewer_sort_keys(model->count);
     gfx_clear();
-    viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion);
+    viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys);
     gfx_present();
     if (key_pressed())
         viewer_handle_key(state, key_read());
-    viewer_sort_and_update_facing(model, &state->max_facing);  // the sort, then the facing recompute
+    viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
 }
 
 // Starts the workers, opens the display and sets up the state for the first

@@ -65,8 +65,9 @@ struct ViewerMotion {
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing);
 // The same, each block of facets moved by motion once it is projected: the
 // picture, then the model that viewer_apply_motion leaves, one pass fewer.
+// With keys, each record's depth key as the draw leaves it is stored there.
 void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                                 const ViewerMotion* motion);
+                                 const ViewerMotion* motion, double* keys);
 // The draw's scratch for a team of workers, fixed by its size; 0 when it
 // cannot be had. The draw runs on one worker while the pool's team is not
 // the one reserved for.
@@ -84,6 +85,12 @@ int viewer_sort_reserve(int32_t count);
 // The sort, then viewer_update_facing, with the facing values made while the
 // records move: the same model and maximum as the two calls, one pass fewer.
 void viewer_sort_and_update_facing(Model* model, float* max_facing);
+// The same with each record's key, z0 + z1 + z2 in double, given in keys by
+// position (NULL: read from the records). viewer_sort_keys(count) is a buffer
+// of the sort's own for them, free between sorts, or NULL when the sort has
+// none for count records.
+void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing);
+double* viewer_sort_keys(int32_t count);
 
 // motion.cpp: the spins and drifts.
 void viewer_motion_of(const ViewerState* state, ViewerMotion* motion);

@@ -19,17 +19,20 @@ struct FrameResult {
     float max_facing;
 };
 
-// Draw, recompute, draw again and sort.
+// Draw, recompute, draw again as the frame does (leaving the keys, with no
+// motion) and sort by those keys as the frame does.
 static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoom, float max_facing, FrameResult* out) {
     memcpy(out->facets, data, (size_t)count * sizeof(Facet));
     Model model{out->facets, count};
     gfx_clear();
     viewer_draw_facets(&model, cull, zoom, max_facing);
     viewer_update_facing(&model, &max_facing);
-    viewer_draw_facets(&model, cull, zoom, max_facing);
+    ViewerMotion still = {};
+    double* keys = viewer_sort_keys(count);
+    viewer_draw_and_move_facets(&model, cull, zoom, max_facing, &still, keys);
     memcpy(out->pixels, gfx_pixels(), sizeof out->pixels);
     out->max_facing = max_facing;
-    viewer_sort_facets(&model);
+    viewer_sort_by_keys_and_update_facing(&model, keys, &max_facing);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (started != team)
         started = viewer_workers_start(team) == team ? team : 0;
 
+    viewer_sort_reserve(MAX_FACETS);
     viewer_draw_reserve(1);  // the draw on one worker, the rest on the team
     facet_work(data, count, cull, zoom, max_facing, &one);
     viewer_draw_reserve(team);

@@ -358,9 +358,10 @@ TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
     viewer_workers_stop();
 }
 
-// The frame's draw moves each block of facets once it has projected it: the
-// picture of the unmoved facets and the model of the motion pass, for every
-// team and motion, the last block a short one, and no motion at all.
+// The frame's draw moves each block of facets once it has projected it and
+// leaves their keys: the picture of the unmoved facets, the model of the
+// motion pass and its keys, for every team and motion, the last block a
+// short one, and no motion at all.
 TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
     std::mt19937 rng(31);
     struct Motion {
@@ -397,11 +398,18 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
                 ASSERT_EQ(viewer_workers_start(team), team);
                 std::vector<Facet> got_model = facets;
                 Model got{got_model.data(), count};
+                std::vector<double> keys(count, -1.0);
                 gfx_clear();
-                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion);
-                EXPECT_TRUE(frame() == want_picture) << m.what << ", " << count << " facets, " << team << " workers";
-                EXPECT_EQ(memcmp(got_model.data(), want_model.data(), count * sizeof(Facet)), 0)
-                    << m.what << ", " << count << " facets, " << team << " workers";
+                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion, keys.data());
+                std::string what = std::string(m.what) + ", " + std::to_string(count) + " facets, " +
+                                   std::to_string(team) + " workers";
+                EXPECT_TRUE(frame() == want_picture) << what;
+                EXPECT_EQ(memcmp(got_model.data(), want_model.data(), count * sizeof(Facet)), 0) << what;
+                for (int i = 0; i < count; i++) {
+                    const float* z = &want_model[i].vertex[0][2];
+                    double key = (double)z[0] + z[3] + z[6];
+                    ASSERT_EQ(memcmp(&keys[i], &key, sizeof key), 0) << what << ": key " << i;
+                }
             }
         }
     }
