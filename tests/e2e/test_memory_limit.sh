@@ -16,6 +16,11 @@ need "$stlview" "$stlsnap" "$make_stl" "$run"
 for f in "$exe" "$address_limit"; do [ -f "$f" ] || { echo "FAIL: $f is not built"; exit 1; }; done
 need_x
 export SDL_RENDER_VSYNC=0
+# glibc reserves 64 MB of address space for each malloc arena it adds when
+# threads meet in malloc, so on a busy machine a run holds some hundreds of MB
+# more than the run measured before it; with one arena the address space is
+# the same from run to run (the window's: 2.7 GB or more against 650 MB here).
+export MALLOC_ARENA_MAX=1
 
 facets=1000000
 model torus $facets 80 "$tmp/big.stl"
