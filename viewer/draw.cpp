@@ -93,7 +93,7 @@ static DrawProgress progress;
 struct DrawJob {
     const Model* model;
     const ViewerMotion* motion;  // moves each block once projected, or NULL
-    Facet* moved;                // the model's facets, when they move
+    Facet* moved;                // the model's facets, writable, for the motion and the keys
     double* keys;                // where the keys of the facets as left go, or NULL
     int cull_enabled;
     double zoom;
@@ -271,7 +271,7 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
         motion_apply_range(job->motion, job->moved + begin, job->moved + end);
     if (job->keys)
         for (int64_t i = begin; i < end; i++)
-            job->keys[i] = sort_key(&job->model->facets[i]);
+            job->keys[i] = sort_key(&job->moved[i]);
 }
 
 // The band's rows of every triangle of the round that reaches them, block
