@@ -18,3 +18,20 @@ int display_open(const char* title, int width, int height);
 int display_present(const uint32_t* pixels);
 int display_pump();
 int display_close();
+
+// mouse_latch.cpp: the mouse, as whole steps gathered since the last read.
+// One turn step per MOUSE_TURN_PIXELS frame pixels dragged with the left
+// button, one drift step per MOUSE_DRIFT_PIXELS with the right or middle.
+enum { MOUSE_TURN_PIXELS = 5, MOUSE_DRIFT_PIXELS = 2 };
+struct MouseSteps {
+    int32_t turn_right;   // turn steps to the right (negative: left)
+    int32_t turn_down;    // turn steps downwards
+    int32_t drift_right;  // drift steps to the right
+    int32_t drift_down;   // drift steps downwards on the screen
+    int32_t wheel_up;     // wheel notches up (negative: down)
+};
+// Fills steps with what was gathered and clears it; a held drag keeps its
+// pixels below a step. Returns 1 when any field is not zero.
+int mouse_read(MouseSteps* steps);
+// 1 when a read would return steps or notches: the next frame has mouse input.
+int mouse_pending();

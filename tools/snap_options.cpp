@@ -12,13 +12,16 @@
 #include "tools/image_write.h"
 
 const char* const snap_usage =
-    "usage: stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] [--threads N]\n"
+    "usage: stlsnap [--frames N] [--keys F:INPUT,...] [--turn AXIS:STEPS,...] [--fit] [--threads N]\n"
     "               MODEL OUT.png|OUT.ppm\n"
     "       stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png\n"
     "  --frames N        write the picture presented in frame N (default 1)\n"
-    "  --keys F:KEY      press KEY during frame F's present (1 <= F <= N); KEY is x, y, z,\n"
-    "                    left, right, up, down, enter, space, kp+, kp- or a virtual-key\n"
-    "                    code 0..255 (not 27: Escape would end the program)\n"
+    "  --keys F:INPUT    during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
+    "                    up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
+    "                    not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
+    "                    (left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
+    "                    frame pixels, x right and y down, ended with the frame; wheel:N,\n"
+    "                    N notches up (negative: down)\n"
     "  --turn AXIS:STEPS before the first frame, turn the model STEPS spin steps about\n"
     "                    AXIS (x, y or z), as that key's spin does in STEPS frames; in order\n"
     "  --fit             then scale the model to fill 80 % of the window's height or width\n"
@@ -33,8 +36,8 @@ struct KeyName {
 };
 
 static const KeyName key_names[] = {
-    {"enter", 13}, {"space", 32}, {"left", 37}, {"up", 38},   {"right", 39}, {"down", 40},
-    {"x", 88},     {"y", 89},     {"z", 90},    {"kp+", 107}, {"kp-", 109},
+    {"enter", 13}, {"space", 32}, {"left", 37}, {"up", 38},   {"right", 39}, {"down", 40}, {"x", 88},
+    {"y", 89},     {"z", 90},     {"kp+", 107}, {"kp-", 109}, {"+", 187},    {"-", 189},
 };
 
 // A whole decimal number in [low, high], nothing else.
@@ -48,6 +51,40 @@ static int parse_int(const char* text, long long low, long long high, int32_t* v
         return 0;
     *value = (int32_t)n;
     return 1;
+}
+
+// A whole decimal number, signed, in [-high, high], up to the next ':' or the end.
+static int parse_signed(const char* text, const char** end, long long high, int32_t* value) {
+    const char* digits = *text == '-' ? text + 1 : text;
+    if (*digits < '0' || *digits > '9')
+        return 0;
+    char* stop = nullptr;
+    errno = 0;
+    long long n = strtoll(text, &stop, 10);
+    if (errno != 0 || (*stop != '\0' && *stop != ':') || n < -high || n > high)
+        return 0;
+    *value = (int32_t)n;
+    *end = stop;
+    return 1;
+}
+
+int snap_parse_mouse(const char* text, NullMouse* mouse) {
+    const char* rest;
+    if (strncasecmp(text, "wheel:", 6) == 0) {
+        mouse->kind = NULL_WHEEL;
+        mouse->dy = 0;
+        return parse_signed(text + 6, &rest, MOUSE_ENTRY_LIMIT, &mouse->dx) && *rest == '\0';
+    }
+    if (strncasecmp(text, "drag:", 5) == 0)
+        mouse->kind = NULL_DRAG;
+    else if (strncasecmp(text, "pan:", 4) == 0)
+        mouse->kind = NULL_PAN;
+    else
+        return 0;
+    const char* dx = strchr(text, ':') + 1;
+    if (!parse_signed(dx, &rest, MOUSE_ENTRY_LIMIT, &mouse->dx) || *rest != ':')
+        return 0;
+    return parse_signed(rest + 1, &rest, MOUSE_ENTRY_LIMIT, &mouse->dy) && *rest == '\0';
 }
 
 int snap_parse_key(const char* text, int32_t* code) {
@@ -78,9 +115,10 @@ static const char* next_entry(const char** cursor, size_t* len) {
     return entry;
 }
 
-// One "F:KEY" entry of length len.
-static int parse_key_entry(const char* entry, size_t len, NullKey* key) {
-    char buffer[32];
+// One "F:KEY" or "F:MOUSE" entry of length len: a key, or else a mouse
+// entry with *is_mouse set.
+static int parse_key_entry(const char* entry, size_t len, NullKey* key, NullMouse* mouse, int* is_mouse) {
+    char buffer[64];
     if (len == 0 || len >= sizeof buffer)
         return 0;
     memcpy(buffer, entry, len);
@@ -89,10 +127,14 @@ static int parse_key_entry(const char* entry, size_t len, NullKey* key) {
     if (!colon)
         return 0;
     *colon = '\0';
-    return parse_int(buffer, 1, INT32_MAX, &key->present) && snap_parse_key(colon + 1, &key->code);
+    if (!parse_int(buffer, 1, INT32_MAX, &key->present))
+        return 0;
+    mouse->present = key->present;
+    *is_mouse = strchr(colon + 1, ':') != nullptr;
+    return *is_mouse ? snap_parse_mouse(colon + 1, mouse) : snap_parse_key(colon + 1, &key->code);
 }
 
-// Stable insertion sort by frame: the null display latches keys in array order.
+// Stable insertion sorts by frame: the null display latches in array order.
 static void sort_keys(NullKey* keys, int32_t count) {
     for (int32_t i = 1; i < count; i++) {
         NullKey key = keys[i];
@@ -103,24 +145,44 @@ static void sort_keys(NullKey* keys, int32_t count) {
     }
 }
 
+static void sort_mouse(NullMouse* mouse, int32_t count) {
+    for (int32_t i = 1; i < count; i++) {
+        NullMouse entry = mouse[i];
+        int32_t j = i;
+        for (; j > 0 && mouse[j - 1].present > entry.present; j--)
+            mouse[j] = mouse[j - 1];
+        mouse[j] = entry;
+    }
+}
+
 // Parses a whole --keys list into options->keys.
 static int parse_key_list(const char* list, SnapOptions* options, char* error, int error_size) {
     int32_t n = count_entries(list);
     NullKey* keys = (NullKey*)realloc(options->keys, (size_t)(options->key_count + n) * sizeof(NullKey));
-    if (!keys) {
+    if (keys)
+        options->keys = keys;
+    NullMouse* mouse = (NullMouse*)realloc(options->mouse, (size_t)(options->mouse_count + n) * sizeof(NullMouse));
+    if (mouse)
+        options->mouse = mouse;
+    if (!keys || !mouse) {
         snprintf(error, (size_t)error_size, "no memory for %d keys", (int)n);
         return 0;
     }
-    options->keys = keys;
     const char* cursor = list;
     for (int32_t i = 0; i < n; i++) {
         size_t len;
         const char* entry = next_entry(&cursor, &len);
-        if (!parse_key_entry(entry, len, &keys[options->key_count])) {
-            snprintf(error, (size_t)error_size, "bad key \"%.*s\" (want FRAME:KEY)", (int)len, entry);
+        int is_mouse = 0;
+        if (!parse_key_entry(entry, len, &keys[options->key_count], &mouse[options->mouse_count], &is_mouse)) {
+            snprintf(error, (size_t)error_size,
+                     "bad key \"%.*s\" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY or FRAME:wheel:N)", (int)len,
+                     entry);
             return 0;
         }
-        options->key_count++;
+        if (is_mouse)
+            options->mouse_count++;
+        else
+            options->key_count++;
     }
     return 1;
 }
@@ -211,9 +273,16 @@ static int check_together(SnapOptions* options, char* error, int error_size) {
             return 0;
         }
     }
+    for (int32_t i = 0; i < options->mouse_count; i++) {
+        if (options->mouse[i].present > options->frames) {
+            snprintf(error, (size_t)error_size, "mouse input at frame %d is past frame %d",
+                     (int)options->mouse[i].present, (int)options->frames);
+            return 0;
+        }
+    }
     if (!options->thumbnail_size)
         return 1;
-    if (options->frames_given || options->key_count) {
+    if (options->frames_given || options->key_count || options->mouse_count) {
         snprintf(error, (size_t)error_size, "a thumbnail is one still frame: no --frames or --keys");
         return 0;
     }
@@ -270,5 +339,6 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
     if (!check_together(options, error, error_size))
         return 0;
     sort_keys(options->keys, options->key_count);
+    sort_mouse(options->mouse, options->mouse_count);
     return 1;
 }

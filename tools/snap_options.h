@@ -1,6 +1,6 @@
 // stlsnap's command line:
-//   stlsnap [--frames N] [--keys F:KEY,...] [--turn AXIS:STEPS,...] [--fit] [--threads N] MODEL OUT.png|OUT.ppm
-//   stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
+//   stlsnap [--frames N] [--keys F:KEY|F:drag:DX:DY|F:pan:DX:DY|F:wheel:N,...] [--turn AXIS:STEPS,...] [--fit]
+//   [--threads N] MODEL OUT.png|OUT.ppm stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
 #pragma once
 #include <stdint.h>
 
@@ -12,6 +12,8 @@ struct SnapOptions {
     int frames_given;  // --frames was given
     NullKey* keys;     // heap array, sorted by frame, same-frame keys in given order
     int32_t key_count;
+    NullMouse* mouse;  // heap array of the --keys drags and wheel turns, sorted likewise
+    int32_t mouse_count;
     SnapTurn* turns;  // heap array, in the order given; null for none
     int32_t turn_count;
     int has_turn;            // a --turn was given (a thumbnail's view otherwise)
@@ -29,9 +31,15 @@ extern const char* const snap_usage;
 
 // Parses argv. Returns 1 and fills options, or 0 and writes why into error
 // (a NUL-terminated sentence of at most error_size bytes). Either way
-// options->keys and options->turns are heap blocks or null, for the caller
+// options->keys, options->mouse and options->turns are heap blocks or null, for the caller
 // to free.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size);
+
+// The mouse entry of --keys after its "F:": drag:DX:DY, pan:DX:DY or wheel:N,
+// whole numbers of at most MOUSE_ENTRY_LIMIT in size. Returns 1 and fills
+// mouse (but for its present), or 0.
+enum { MOUSE_ENTRY_LIMIT = 1000000 };
+int snap_parse_mouse(const char* text, NullMouse* mouse);
 
 // A key name (x, y, z, left, right, up, down, enter, space, kp+, kp-, any case)
 // or a decimal virtual-key code 0..255 other than Escape's 27. Returns 1 and

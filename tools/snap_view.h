@@ -1,5 +1,5 @@
 // The view a snapshot starts from: the centred model turned by whole spin
-// steps and scaled to fill the window. Both change the model in place before
+// steps and scaled to fill the window (viewer_fit). Both change the model in place before
 // the first frame; the frames that follow are the viewer's own.
 #pragma once
 #include <stdint.h>
@@ -20,11 +20,3 @@ extern const SnapTurn snap_three_quarter[SNAP_THREE_QUARTER_TURNS];
 
 // snap_turn.cpp: the turns in order, each step the viewer's own motion pass.
 void snap_turn(Model* model, const SnapTurn* turns, int count);
-
-// snap_fit.cpp: the factor that makes the finite vertices, projected at zoom
-// 1, lie within 80 % of the window's height and width, with every vertex at
-// least half the eye distance from the eye. 1 when no finite vertex bounds
-// it (no facets, none finite, all at the origin).
-float snap_fit_factor(const Model* model);
-// Multiplies every coordinate by snap_fit_factor, in double, stored as float.
-void snap_fit(Model* model);

@@ -23,6 +23,7 @@ static int snap_threads(const SnapOptions* options) {
 // Frame N as presented: nothing draws after the present within a frame.
 static int write_frame(Model* model, const SnapOptions* options) {
     display_null_script(options->keys, options->key_count);
+    display_null_mouse_script(options->mouse, options->mouse_count);
     ViewerState state;
     viewer_start_threads(model, &state, snap_threads(options));
     for (int32_t frame = 0; frame < options->frames; frame++)
@@ -61,7 +62,7 @@ static int snap(const SnapOptions* options) {
     viewer_workers_start(snap_threads(options));
     snap_turn(&model, options->turns, options->turn_count);
     if (options->fit)
-        snap_fit(&model);
+        viewer_fit(&model);
     int ok = options->thumbnail_size ? write_thumbnail(&model, options) : write_frame(&model, options);
     free(model.facets);
     viewer_workers_stop();
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "stlsnap: %s\n%s", error, snap_usage);
     // A tool returns from main: leave nothing for a leak check to report.
     free(options.keys);
+    free(options.mouse);
     free(options.turns);
     return code;
 }

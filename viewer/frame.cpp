@@ -54,14 +54,17 @@ void viewer_handle_key(ViewerState* state, int code) {
     case KEY_Y: state->spin_y = 1 - state->spin_y; break;
     case KEY_Z: state->spin_z = 1 - state->spin_z; break;
     // The zoom has no bounds; wrap-around is defined rather than undefined.
-    case KEY_PAD_PLUS: state->zoom = (int32_t)((uint32_t)state->zoom + 1u); break;
-    case KEY_PAD_MINUS: state->zoom = (int32_t)((uint32_t)state->zoom - 1u); break;
+    case KEY_PAD_PLUS:
+    case KEY_PLUS: state->zoom = (int32_t)((uint32_t)state->zoom + 1u); break;
+    case KEY_PAD_MINUS:
+    case KEY_MINUS: state->zoom = (int32_t)((uint32_t)state->zoom - 1u); break;
     default: break;
     }
 }
 
 // One frame, in the order the picture depends on: draw with the facing values
-// of the previous frame, show it, then move, take a key and prepare the next.
+// of the previous frame, show it, then move, follow the mouse, take a key and
+// prepare the next.
 // The motion is taken before the key, which it does not depend on, and each
 // block of facets moves as soon as the draw has projected it, which leaves
 // the moved facets' keys for the sort: nothing reads the model between the
@@ -73,6 +76,9 @@ void viewer_frame(Model* model, ViewerState* state) {
     gfx_clear();
     viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys);
     gfx_present();
+    MouseSteps mouse;
+    if (mouse_read(&mouse) && viewer_handle_mouse(model, state, &mouse))
+        keys = nullptr;  // the sort reads the turned facets' depth anew
     if (key_pressed())
         viewer_handle_key(state, key_read());
     viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute

@@ -1,17 +1,23 @@
 // The program's entry: one STL file in, the viewer until the window ends it.
+// "--fit" before the file scales the model to the window first, as the file
+// manager opens models of any size.
 #include <stdio.h>
+#include <string.h>
 
 #include "model/model.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    int fit = argc == 3 && strcmp(argv[1], "--fit") == 0;
+    if (argc != 2 && !fit) {
         printf("\nUsage: Input a STL file");
         return 0;
     }
     Model model = {nullptr, 0};
-    if (!viewer_open_model(argv[1], &model))
+    if (!viewer_open_model(argv[argc - 1], &model))
         return 0;
+    if (fit)
+        viewer_fit(&model);
     viewer_run(&model);
     return 0;
 }

@@ -39,11 +39,15 @@ static void motion_part(void* job_ptr, int worker, int workers) {
     motion_apply_range(job->motion, facets + part.begin, facets + part.end);
 }
 
+void viewer_apply_passes(Model* model, const ViewerMotion* motion) {
+    if (motion->passes == 0)
+        return;  // the workers are not woken for nothing
+    MotionJob job = {model, motion};
+    pool_run(motion_part, &job);
+}
+
 void viewer_apply_motion(Model* model, const ViewerState* state) {
     ViewerMotion motion;
     viewer_motion_of(state, &motion);
-    if (motion.passes == 0)
-        return;  // the workers are not woken for nothing
-    MotionJob job = {model, &motion};
-    pool_run(motion_part, &job);
+    viewer_apply_passes(model, &motion);
 }

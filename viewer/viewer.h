@@ -17,6 +17,8 @@ enum {
     KEY_Z = 90,
     KEY_PAD_PLUS = 107,
     KEY_PAD_MINUS = 109,
+    KEY_PLUS = 187,  // the main keyboard's =/+ and -: zoom as the keypad's
+    KEY_MINUS = 189,
 };
 
 struct ViewerState {
@@ -94,7 +96,25 @@ double* viewer_sort_keys(int32_t count);
 
 // motion.cpp: the spins and drifts.
 void viewer_motion_of(const ViewerState* state, ViewerMotion* motion);
-void viewer_apply_motion(Model* model, const ViewerState* state);  // on the frame's workers
+void viewer_apply_motion(Model* model, const ViewerState* state);    // on the frame's workers
+void viewer_apply_passes(Model* model, const ViewerMotion* motion);  // the same for any passes
+
+// angle.cpp: sine and cosine, the same bits on every build; those of the spin
+// angle and its negative equal the state's. |angle| above 1e6 or NaN gives 0, 1.
+void viewer_sin_cos(double angle, double* s, double* c);
+
+struct MouseSteps;  // display/display.h
+
+// mouse.cpp: a frame's drags as motion passes: the turn about x (a drag down),
+// about y (a drag right), then the drifts in y and x, each one pass by all the
+// steps gathered; a turn of k steps is k spin steps in one angle, k * 3
+// degrees. The model follows the pointer: a drag down turns its front down,
+// a drift down moves it towards -y.
+void viewer_mouse_motion(const ViewerState* state, const MouseSteps* steps, ViewerMotion* motion);
+// Moves the model by the drags and zooms by the wheel's notches (each up as
+// keypad +). Returns 1 when the facets' depth changed, so keys taken before
+// it are stale.
+int viewer_handle_mouse(Model* model, ViewerState* state, const MouseSteps* steps);
 
 // frame.cpp: state, keys and the loop.
 void viewer_state_init(ViewerState* state);
@@ -114,6 +134,14 @@ void viewer_workers_stop();  // back to one worker, threads joined, scratch free
 // reserve.cpp: every buffer the frame loop needs for a model of count
 // facets, had before any window opens. Returns 0 when they cannot be.
 int viewer_reserve(int32_t count);
+
+// fit.cpp: the factor that makes the finite vertices, projected at zoom 1,
+// lie within 80 % of the window's height and width, with every vertex at
+// least half the eye distance from the eye. 1 when no finite vertex bounds
+// it (no facets, none finite, all at the origin).
+float viewer_fit_factor(const Model* model);
+// Multiplies every coordinate by viewer_fit_factor, in double, stored as float.
+void viewer_fit(Model* model);
 
 // entry.cpp: the command line's model, shared by the program and the tools.
 // Loads and centres it and reserves the frame loop's buffers; on failure

@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "display/key_latch.h"
+#include "display/mouse_latch.h"
 
 struct NullState {
     const uint32_t* frame_pixels;  // the last frame presented
@@ -11,7 +12,10 @@ struct NullState {
     int32_t presents;              // presents since the script was set
     const NullKey* keys;           // the key script
     int32_t key_count;
-    int32_t next_key;  // first key not yet latched
+    int32_t next_key;        // first key not yet latched
+    const NullMouse* mouse;  // the mouse script
+    int32_t mouse_count;
+    int32_t next_mouse;  // first mouse entry not yet latched
 };
 
 static NullState state;
@@ -21,6 +25,12 @@ void display_null_script(const NullKey* keys, int32_t count) {
     state.key_count = count;
     state.next_key = 0;
     state.presents = 0;
+}
+
+void display_null_mouse_script(const NullMouse* mouse, int32_t count) {
+    state.mouse = mouse;
+    state.mouse_count = count;
+    state.next_mouse = 0;
 }
 
 int32_t display_null_presents() {
@@ -53,14 +63,31 @@ static void latch_scripted_keys() {
     }
 }
 
+// This present's drags, as pressed, moved and released within one drain.
+static void latch_scripted_mouse() {
+    while (state.next_mouse < state.mouse_count && state.mouse[state.next_mouse].present <= state.presents) {
+        const NullMouse* m = &state.mouse[state.next_mouse++];
+        if (m->kind == NULL_WHEEL) {
+            mouse_wheel(m->dx);
+            continue;
+        }
+        int kind = m->kind == NULL_DRAG ? MOUSE_TURN : MOUSE_DRIFT;
+        mouse_press(kind, 1);
+        mouse_move_drag(kind, m->dx, m->dy);
+    }
+    mouse_release_all();
+}
+
 int display_present(const uint32_t* pixels) {
     state.frame_pixels = pixels;
     state.presents++;
+    latch_scripted_mouse();
     latch_scripted_keys();
     return 1;
 }
 
 int display_pump() {
+    latch_scripted_mouse();
     latch_scripted_keys();
     return 1;
 }

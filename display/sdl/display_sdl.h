@@ -30,6 +30,12 @@ int display_sdl_key_code(SDL_Keycode key);
 // which is not latched.
 int display_sdl_is_system_key(SDL_Keycode key, uint16_t modifiers);
 
+// mouse_sdl.cpp: a button, motion or wheel event into the mouse latch;
+// returns 0 for any other event.
+int display_sdl_handle_mouse(const SDL_Event* event);
+// mouse_sdl.cpp: ends every drag, as when the window loses the pointer.
+void display_sdl_mouse_lost();
+
 // scale_sdl.cpp: client area = scale x the opening size, centred on the screen.
 void display_sdl_set_scale(int scale);
 // scale_sdl.cpp: asks for a scale with a small modal chooser; returns it, or 0 if dismissed.

@@ -1,4 +1,5 @@
-// The window's event handling: keys to the latch, scales, repaints and the end.
+// The window's event handling: keys to the latch, the mouse to its own,
+// scales, repaints and the end.
 #include <stdlib.h>
 
 #include "display/display.h"
@@ -51,6 +52,7 @@ static void handle_window_event(const SDL_WindowEvent* window) {
     switch (window->event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: display_sdl_repaint(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: display_sdl_mouse_lost(); break;
     case SDL_WINDOWEVENT_CLOSE: close_and_exit(); break;
     default: break;
     }
@@ -60,14 +62,7 @@ void display_sdl_handle_event(const SDL_Event* event) {
     switch (event->type) {
     case SDL_KEYDOWN: handle_key_down(&event->key); break;
     case SDL_WINDOWEVENT: handle_window_event(&event->window); break;
-    case SDL_MOUSEBUTTONUP:
-        if (event->button.button == SDL_BUTTON_RIGHT) {
-            int scale = display_sdl_choose_scale();
-            if (scale)
-                display_sdl_set_scale(scale);
-        }
-        break;
     case SDL_QUIT: close_and_exit(); break;
-    default: break;
+    default: display_sdl_handle_mouse(event); break;
     }
 }

@@ -33,5 +33,8 @@ extern DisplayState display_state;
 // half the difference, so a window larger than the screen gets a negative start.
 int32_t display_centred(int32_t screen_size, int32_t outer_size);
 
+// mouse_win32.cpp: a button, motion, wheel or capture message into the mouse latch.
+LRESULT display_win32_mouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The window procedure of the class: paint, zoom commands, key-downs, close.
 LRESULT CALLBACK display_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

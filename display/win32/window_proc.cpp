@@ -1,6 +1,6 @@
 // The display window's procedure: paint from the last frame, the system
-// menu's zoom commands, key-downs into the latch, and Escape or close ending
-// the process.
+// menu's zoom commands, key-downs into the latch, the mouse into its own, and
+// Escape or close ending the process.
 #include "display/win32/display_win32.h"
 
 #include "display/display.h"
@@ -59,6 +59,15 @@ LRESULT CALLBACK display_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPA
             return zoom(hwnd, wParam);
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_KEYDOWN: return key_down(wParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL:
+    case WM_CAPTURECHANGED: return display_win32_mouse(hwnd, message, wParam, lParam);
     case WM_CLOSE: close_and_exit();
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
     }

@@ -1,6 +1,7 @@
 // The frame loop: the state's opening values, the key table, the motion passes
 // against a literal transcription, and where in a frame a key takes effect,
-// driven through the headless display's key script.
+// driven through the headless display's key script; the mouse latch and the
+// drags' and wheel's passes against the same transcription.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/mouse_latch.h"
 #include "display/null/display_null.h"
 #include "model/model.h"
 #include "raster/raster.h"
@@ -173,6 +175,11 @@ const KeyCase key_cases[] = {
      [](ViewerState* s) { s->zoom = INT32_MIN; }},
     {"keypad - wraps at the bottom, defined", 109, [](ViewerState* s) { s->zoom = INT32_MIN; },
      [](ViewerState* s) { s->zoom = INT32_MAX; }},
+    {"main + as keypad +", 187, nullptr, [](ViewerState* s) { s->zoom = 2; }},
+    {"main - as keypad -", 189, nullptr, [](ViewerState* s) { s->zoom = 0; }},
+    {"main + wraps as keypad +", 187, [](ViewerState* s) { s->zoom = INT32_MAX; },
+     [](ViewerState* s) { s->zoom = INT32_MIN; }},
+    {"main - from a moving state", 189, all_moving, [](ViewerState* s) { s->zoom = 6; }},
 };
 
 TEST(ViewerKeys, TableOfEffects) {
@@ -188,9 +195,10 @@ TEST(ViewerKeys, TableOfEffects) {
 }
 
 // Every code outside the table, among them letters other than X, Y and Z,
-// digits, F-keys, Escape and the main keyboard's + and -, changes nothing.
+// digits, F-keys, Escape, Shift (which comes before the main +) and the
+// keys beside the main + and - (186, 188), changes nothing.
 TEST(ViewerKeys, CodesOutsideTheTableChangeNothing) {
-    const int table[] = {13, 32, 37, 38, 39, 40, 88, 89, 90, 107, 109};
+    const int table[] = {13, 32, 37, 38, 39, 40, 88, 89, 90, 107, 109, 187, 189};
     void (*starts[])(ViewerState*) = {[](ViewerState*) {}, all_moving, drifting_left_and_down};
     for (int code = 0; code < 256; code++) {
         bool listed = false;
@@ -548,6 +556,321 @@ TEST(ViewerFrame, ArrowsDriftPerFrameOnTheirOwnAxis) {
         EXPECT_EQ(facet.vertex[2][0] - before.vertex[2][0], c.dx) << c.first << " " << c.second;
         EXPECT_EQ(facet.vertex[2][1] - before.vertex[2][1], c.dy) << c.first << " " << c.second;
     }
+}
+
+// ---- The mouse
+
+// One step of a latch script: press, move, release, wheel, or a read with the
+// steps it must give.
+enum LatchOp { PRESS, MOVE, RELEASE, WHEEL, READ };
+struct LatchStep {
+    int op;
+    int a, b;         // PRESS: kind, scale; MOVE: dx, dy; RELEASE: kind, the click it returns; WHEEL: notches
+    MouseSteps want;  // READ
+};
+struct LatchCase {
+    const char* what;
+    std::vector<LatchStep> steps;
+};
+
+LatchStep press(int kind, int scale = 1) {
+    return {PRESS, kind, scale, {}};
+}
+LatchStep move(int dx, int dy) {
+    return {MOVE, dx, dy, {}};
+}
+LatchStep release(int kind, int click = 0) {
+    return {RELEASE, kind, click, {}};
+}
+LatchStep wheel(int notches) {
+    return {WHEEL, notches, 0, {}};
+}
+LatchStep read(int turn_right, int turn_down, int drift_right = 0, int drift_down = 0, int wheel_up = 0) {
+    return {READ, 0, 0, {turn_right, turn_down, drift_right, drift_down, wheel_up}};
+}
+
+const LatchCase latch_cases[] = {
+    {"nothing held, motion counts nothing", {move(50, 50), read(0, 0)}},
+    {"a step per 5 px, right and down", {press(MOUSE_TURN), move(10, 15), read(2, 3), release(MOUSE_TURN)}},
+    {"left and up are the negative steps", {press(MOUSE_TURN), move(-10, -5), read(-2, -1), release(MOUSE_TURN)}},
+    {"4 px are no step yet", {press(MOUSE_TURN), move(4, -4), read(0, 0), release(MOUSE_TURN)}},
+    {"the remainder is carried into the next read while held",
+     {press(MOUSE_TURN), move(3, 0), read(0, 0), move(3, 0), read(1, 0), move(4, 0), read(1, 0), release(MOUSE_TURN)}},
+    {"a release drops the remainder",
+     {press(MOUSE_TURN), move(7, 0), release(MOUSE_TURN), press(MOUSE_TURN), move(3, 0), read(1, 0),
+      release(MOUSE_TURN)}},
+    {"steps gathered before a release stay for the read",
+     {press(MOUSE_TURN), move(12, -6), release(MOUSE_TURN), read(2, -1)}},
+    {"steps follow the pointer: dragging back undoes them",
+     {press(MOUSE_TURN), move(12, 0), read(2, 0), move(-8, 0), read(-2, 0), move(-4, 0), read(0, 0),
+      release(MOUSE_TURN)}},
+    {"left mirrors right: -5 is a step, -4 is none",
+     {press(MOUSE_TURN), move(-4, 0), read(0, 0), move(-1, 0), read(-1, 0), release(MOUSE_TURN)}},
+    {"several moves of a read add up",
+     {press(MOUSE_TURN), move(2, 1), move(2, 1), move(2, 1), move(2, 1), move(2, 1), read(2, 1), release(MOUSE_TURN)}},
+    {"scale 2: a step per 10 screen px",
+     {press(MOUSE_TURN, 2), move(9, 10), read(0, 1), move(11, 0), read(2, 0), release(MOUSE_TURN)}},
+    {"scale 4: a step per 20 screen px",
+     {press(MOUSE_TURN, 4), move(19, -40), read(0, -2), move(1, 0), read(1, 0), release(MOUSE_TURN)}},
+    {"a drift step per 2 px", {press(MOUSE_DRIFT), move(5, -3), read(0, 0, 2, -1), release(MOUSE_DRIFT)}},
+    {"a drift at scale 4: per 8 screen px",
+     {press(MOUSE_DRIFT, 4), move(15, 16), read(0, 0, 1, 2), release(MOUSE_DRIFT)}},
+    {"a drift's remainder is carried, then dropped",
+     {press(MOUSE_DRIFT), move(1, 0), read(0, 0), move(1, 0), read(0, 0, 1, 0), move(1, 0), release(MOUSE_DRIFT),
+      press(MOUSE_DRIFT), move(1, 0), read(0, 0), release(MOUSE_DRIFT)}},
+    {"turn and drift held together both follow",
+     {press(MOUSE_TURN), press(MOUSE_DRIFT), move(10, 4), read(2, 0, 5, 2), release(MOUSE_TURN), move(2, 0),
+      read(0, 0, 1, 0), release(MOUSE_DRIFT)}},
+    {"a press of a held kind keeps its drag",
+     {press(MOUSE_TURN), move(3, 0), press(MOUSE_TURN, 4), move(2, 0), read(1, 0), release(MOUSE_TURN)}},
+    {"a release without motion is a click, with motion none",
+     {press(MOUSE_DRIFT), release(MOUSE_DRIFT, 1), press(MOUSE_DRIFT), move(1, 0), move(-1, 0), release(MOUSE_DRIFT, 0),
+      release(MOUSE_DRIFT, 0), read(0, 0)}},
+    {"the wheel: every notch counts, up positive",
+     {wheel(1), wheel(1), wheel(-3), read(0, 0, 0, 0, -1), wheel(2), read(0, 0, 0, 0, 2), read(0, 0)}},
+    {"a read clears what it gave", {press(MOUSE_TURN), move(5, 5), read(1, 1), read(0, 0), release(MOUSE_TURN)}},
+    {"a huge drag is held to the read's limit",
+     {press(MOUSE_TURN), move(INT32_MAX, INT32_MIN), move(INT32_MAX, INT32_MIN), read(1 << 20, -(1 << 20)),
+      release(MOUSE_TURN)}},
+};
+
+std::string steps_text(const MouseSteps& s) {
+    std::ostringstream out;
+    out << s.turn_right << " " << s.turn_down << " " << s.drift_right << " " << s.drift_down << " " << s.wheel_up;
+    return out.str();
+}
+
+TEST(MouseLatch, TableOfDragsAndWheelTurns) {
+    MouseSteps drop;
+    for (const LatchCase& c : latch_cases) {
+        mouse_release_all();
+        mouse_read(&drop);
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const LatchStep& step = c.steps[i];
+            switch (step.op) {
+            case PRESS: mouse_press(step.a, step.b); break;
+            case MOVE: mouse_move(step.a, step.b); break;
+            case RELEASE: EXPECT_EQ(mouse_release(step.a), step.b) << c.what << ", step " << i; break;
+            case WHEEL: mouse_wheel(step.a); break;
+            default: {
+                int pending = mouse_pending();
+                MouseSteps got;
+                int any = mouse_read(&got);
+                EXPECT_EQ(steps_text(got), steps_text(step.want)) << c.what << ", step " << i;
+                EXPECT_EQ(any, steps_text(step.want) != "0 0 0 0 0") << c.what << ", step " << i;
+                EXPECT_EQ(pending, any) << c.what << ", step " << i;
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(mouse_held(), 0) << c.what;
+    }
+}
+
+// The scale a screen pixel is measured in: the whole times the frame fits.
+TEST(MouseLatch, WindowScaleIsTheWholeTimesTheFrameFits) {
+    struct Case {
+        int32_t width, height, scale;
+    };
+    const Case cases[] = {{600, 450, 1}, {1200, 900, 2}, {1208, 927, 2},  {2424, 1827, 4}, {2400, 899, 1},
+                          {599, 450, 1}, {0, 0, 1},      {1800, 1350, 3}, {1920, 1057, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mouse_scale_of(c.width, c.height, 600, 450), c.scale) << c.width << " x " << c.height;
+}
+
+// The turn's sine and cosine: the spin's own at one step either way, close
+// to the library's elsewhere (the library's may differ between builds by an
+// ulp or two; these may not).
+TEST(MouseTurn, SineAndCosineOfOneStepAreTheSpinsAndTheRestClose) {
+    ViewerState state = initial_state();
+    volatile double one = 1.0;
+    double s, c;
+    viewer_sin_cos(((one * (double)state.spin_step_degrees) * 22.0) / 1260.0, &s, &c);
+    EXPECT_EQ(bits(s), bits(state.spin_sin));
+    EXPECT_EQ(bits(c), bits(state.spin_cos));
+    viewer_sin_cos(((-one * (double)state.spin_step_degrees) * 22.0) / 1260.0, &s, &c);
+    EXPECT_EQ(bits(s), bits(state.spin_sin_neg));
+    EXPECT_EQ(bits(c), bits(state.spin_cos_neg));
+    for (int32_t k = -(1 << 20); k <= (1 << 20); k += (k > -200 && k < 200) ? 1 : 997) {
+        volatile double angle = ((double)k * 3.0 * 22.0) / 1260.0;
+        viewer_sin_cos(angle, &s, &c);
+        EXPECT_NEAR(s, sin(angle), 4e-16) << "k " << k;
+        EXPECT_NEAR(c, cos(angle), 4e-16) << "k " << k;
+        EXPECT_LE(s * s + c * c, 1.0 + 1e-15);
+    }
+    viewer_sin_cos(NAN, &s, &c);
+    EXPECT_EQ(s, 0.0);
+    EXPECT_EQ(c, 1.0);
+}
+
+// The drags' passes exactly as stated: x turn by the down steps, y turn by
+// the right steps, each by k * a in one pass; drifts of whole units, down on
+// the screen towards -y.
+void literal_mouse(std::vector<Facet>* facets, const ViewerState& st, const MouseSteps& m) {
+    double sd, cd, sr, cr;
+    viewer_sin_cos(((double)m.turn_down * 3.0 * 22.0) / 1260.0, &sd, &cd);
+    viewer_sin_cos(((double)m.turn_right * 3.0 * 22.0) / 1260.0, &sr, &cr);
+    for (Facet& f : *facets)
+        for (auto& v : f.vertex) {
+            if (m.turn_down) {
+                double y = v[1], z = v[2];
+                v[1] = (float)(y * cd - z * sd);
+                v[2] = (float)(z * cd + y * sd);
+            }
+            if (m.turn_right) {
+                double z = v[2], x = v[0];
+                v[2] = (float)(z * cr - x * sr);
+                v[0] = (float)(x * cr + z * sr);
+            }
+            if (m.drift_down)
+                v[1] = v[1] + (float)(-m.drift_down) * st.move_step;
+            if (m.drift_right)
+                v[0] = v[0] + (float)m.drift_right * st.move_step;
+        }
+}
+
+TEST(MouseTurn, DragPassesMatchTheLiteralPasses) {
+    const MouseSteps cases[] = {
+        {1, 0, 0, 0, 0},
+        {-1, 0, 0, 0, 0},
+        {0, 1, 0, 0, 0},
+        {0, -1, 0, 0, 0},
+        {7, -3, 0, 0, 0},
+        {120, 0, 0, 0, 0},
+        {0, 0, 3, -2, 0},
+        {-40, 25, -6, 4, 0},
+        {0, 0, 0, 0, 5},
+        {0, 0, 0, 0, -2},
+        {1 << 20, -(1 << 20), 1 << 20, -(1 << 20), 1},
+    };
+    std::mt19937 rng(2323);
+    for (const MouseSteps& m : cases) {
+        ViewerState state = initial_state();
+        std::vector<Facet> got = random_facets(&rng, 40);
+        std::vector<Facet> want = got;
+        Model model = {got.data(), (int32_t)got.size()};
+        int turned = viewer_handle_mouse(&model, &state, &m);
+        literal_mouse(&want, state, m);
+        EXPECT_EQ(first_difference(got, want), "") << steps_text(m);
+        EXPECT_EQ(state.zoom, 1 + m.wheel_up) << steps_text(m);
+        EXPECT_EQ(turned, m.turn_right != 0 || m.turn_down != 0) << steps_text(m);
+    }
+}
+
+// One step of a drag right is one frame of the y spin, and one step down one
+// frame of the x spin, bit for bit; the wheel is keypad + and - per notch.
+TEST(MouseTurn, OneDragStepIsOneFrameOfTheSpin) {
+    std::mt19937 rng(5);
+    for (int axis = 0; axis < 2; axis++) {
+        ViewerState state = initial_state();
+        std::vector<Facet> dragged = random_facets(&rng, 40);
+        std::vector<Facet> spun = dragged;
+        Model drag_model = {dragged.data(), (int32_t)dragged.size()};
+        Model spin_model = {spun.data(), (int32_t)spun.size()};
+        MouseSteps m = {axis == 1 ? 1 : 0, axis == 0 ? 1 : 0, 0, 0, 0};
+        viewer_handle_mouse(&drag_model, &state, &m);
+        (axis == 0 ? state.spin_x : state.spin_y) = 1;
+        viewer_apply_motion(&spin_model, &state);
+        EXPECT_EQ(first_difference(dragged, spun), "") << "axis " << axis;
+    }
+    ViewerState wheeled = initial_state(), keyed = initial_state();
+    MouseSteps m = {0, 0, 0, 0, -3};
+    Facet facet = facing_triangle();
+    Model model = {&facet, 1};
+    viewer_handle_mouse(&model, &wheeled, &m);
+    for (int i = 0; i < 3; i++)
+        viewer_handle_key(&keyed, KEY_PAD_MINUS);
+    EXPECT_EQ(state_diff(wheeled, keyed), "");
+}
+
+// The senses on the screen: a drag right brings the front (+z) to the right,
+// a drag down brings it down (-y); a drift follows the pointer.
+TEST(MouseTurn, DragsTurnAndDriftTheWayThePointerGoes) {
+    struct Case {
+        MouseSteps m;
+        float from[3];
+        int axis;  // the coordinate that must change
+        int sign;  // the way it goes
+    };
+    const Case cases[] = {
+        {{1, 0, 0, 0, 0}, {0, 0, 100}, 0, 1},  {{-1, 0, 0, 0, 0}, {0, 0, 100}, 0, -1},
+        {{0, 1, 0, 0, 0}, {0, 0, 100}, 1, -1}, {{0, -1, 0, 0, 0}, {0, 0, 100}, 1, 1},
+        {{0, 0, 1, 0, 0}, {0, 0, 0}, 0, 1},    {{0, 0, 0, 1, 0}, {0, 0, 0}, 1, -1},
+    };
+    for (const Case& c : cases) {
+        Facet facet = {{0, 0, 0}, {{c.from[0], c.from[1], c.from[2]}, {0, 0, 0}, {0, 0, 0}}};
+        Model model = {&facet, 1};
+        ViewerState state = initial_state();
+        viewer_handle_mouse(&model, &state, &c.m);
+        EXPECT_GT(c.sign * (facet.vertex[0][c.axis] - c.from[c.axis]), 0.0f) << steps_text(c.m);
+    }
+}
+
+// The script's mouse in the frame: after the frame's running motion, before
+// its key; entries of one kind in one present add up, and the pixels below a
+// step are dropped at its end.
+TEST(MouseFrame, ScriptedDragsApplyAfterTheMotionAndBeforeTheKey) {
+    struct Case {
+        const char* what;
+        std::vector<NullMouse> mouse;
+        MouseSteps want;  // in frame 2
+    };
+    const Case cases[] = {
+        {"a drag right", {{2, NULL_DRAG, 40, -10}}, {8, -2, 0, 0, 0}},
+        {"two drags of one frame add up", {{2, NULL_DRAG, 3, 0}, {2, NULL_DRAG, 3, 4}}, {1, 0, 0, 0, 0}},
+        {"a remainder is dropped at the frame's end", {{1, NULL_DRAG, 4, 4}, {2, NULL_DRAG, 4, 4}}, {0, 0, 0, 0, 0}},
+        {"a pan", {{2, NULL_PAN, -6, 4}}, {0, 0, -3, 2, 0}},
+        {"a drag and a pan, each by its own entries",
+         {{2, NULL_PAN, 3, 0}, {2, NULL_DRAG, 5, 0}, {2, NULL_PAN, 1, 0}},
+         {1, 0, 2, 0, 0}},
+        {"wheel up and down add up", {{2, NULL_WHEEL, 2, 0}, {2, NULL_WHEEL, -3, 0}}, {0, 0, 0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        Facet facet = facing_triangle();
+        facet.vertex[0][2] = 10.0f;  // some depth for the x turn
+        Model model = {&facet, 1};
+        const NullKey keys[] = {{2, KEY_PAD_PLUS}};
+        display_null_script(keys, 1);
+        display_null_mouse_script(c.mouse.data(), (int32_t)c.mouse.size());
+        ViewerState state;
+        viewer_start(&model, &state);
+        state.spin_z = 1;
+        state.move_x_plus = 1;
+        viewer_frame(&model, &state);
+        std::vector<Facet> want(1, facet);
+        ViewerState motion_state = state;
+        viewer_frame(&model, &state);
+        literal_motion(&want, motion_state);
+        literal_mouse(&want, motion_state, c.want);
+        EXPECT_EQ(memcmp(facet.vertex, want[0].vertex, sizeof facet.vertex), 0) << c.what;
+        EXPECT_EQ(state.zoom, 2 + c.want.wheel_up) << c.what;
+        EXPECT_EQ(mouse_pending(), 0) << c.what;
+    }
+    display_null_mouse_script(nullptr, 0);
+}
+
+// A turn after the draw changes the facets' depth: the sort orders them by
+// the turned depth, not by the keys the draw left.
+TEST(MouseFrame, TheSortAfterATurnUsesTheTurnedDepth) {
+    // Two facets: the near one on top; half a turn about y swaps their depth.
+    Facet facets[2] = {
+        {{0, 0, 0}, {{-10, -10, -50}, {10, -10, -50}, {-10, 10, -50}}},
+        {{0, 0, 0}, {{-20, -20, 50}, {20, -20, 50}, {-20, 20, 50}}},
+    };
+    Model model = {facets, 2};
+    ASSERT_EQ(viewer_reserve(2), 1);  // so that the draw leaves keys for the sort
+    ASSERT_NE(viewer_sort_keys(2), nullptr);
+    const NullMouse mouse[] = {{1, NULL_DRAG, 300, 0}};  // 60 steps: about half a turn
+    display_null_script(nullptr, 0);
+    display_null_mouse_script(mouse, 1);
+    ViewerState state;
+    viewer_start(&model, &state);
+    viewer_frame(&model, &state);
+    double depth0 = (double)facets[0].vertex[0][2] + facets[0].vertex[1][2] + facets[0].vertex[2][2];
+    double depth1 = (double)facets[1].vertex[0][2] + facets[1].vertex[1][2] + facets[1].vertex[2][2];
+    EXPECT_LE(depth0, depth1);
+    EXPECT_GT(facets[0].vertex[0][0] * facets[0].vertex[0][0], 300.0f);  // the larger facet is now the far one
+    display_null_mouse_script(nullptr, 0);
 }
 
 }  // namespace

@@ -171,8 +171,8 @@ TEST_P(SnapFit, FillsEightyPercentAndClipsNothing) {
     SnapTurn stand = {0, c.turn_x};
     snap_turn(&m, &stand, 1);
     std::vector<Facet> before = facets;
-    float factor = snap_fit_factor(&m);
-    snap_fit(&m);
+    float factor = viewer_fit_factor(&m);
+    viewer_fit(&m);
     ASSERT_TRUE(isfinite(factor) && factor > 0) << factor;
     for (size_t i = 0; i < facets.size(); i++)
         for (int k = 0; k < 3; k++)
@@ -207,7 +207,7 @@ TEST(SnapFitLarge, EveryRangeOfASplitCounts) {
         size_t at = (size_t)(where * (double)(facets.size() - 1));
         facets[at].vertex[2][1] = -500.0f;
         Model m = model_of(facets);
-        snap_fit(&m);
+        viewer_fit(&m);
         Reach r = projected_reach(m);
         EXPECT_NEAR(r.rows, 180.0, 1e-3) << "outlier at facet " << at;
         EXPECT_LT(r.columns, 100.0) << "outlier at facet " << at;
@@ -218,8 +218,8 @@ TEST(SnapFitDegenerate, LeavesModelsWithoutExtentAlone) {
     // No facets, no finite vertex, every vertex at the origin: factor 1, nothing changes.
     std::vector<Facet> none;
     Model empty = {nullptr, 0};
-    EXPECT_EQ(snap_fit_factor(&empty), 1.0f);
-    snap_fit(&empty);
+    EXPECT_EQ(viewer_fit_factor(&empty), 1.0f);
+    viewer_fit(&empty);
     std::vector<Facet> nans(4), zeros(4);
     for (Facet& f : nans)
         for (auto& v : f.vertex)
@@ -228,8 +228,8 @@ TEST(SnapFitDegenerate, LeavesModelsWithoutExtentAlone) {
     for (std::vector<Facet>* v : {&nans, &zeros}) {
         std::vector<Facet> before = *v;
         Model m = model_of(*v);
-        EXPECT_EQ(snap_fit_factor(&m), 1.0f);
-        snap_fit(&m);
+        EXPECT_EQ(viewer_fit_factor(&m), 1.0f);
+        viewer_fit(&m);
         EXPECT_TRUE(same_bits(*v, before));
     }
 }
@@ -245,7 +245,7 @@ TEST(SnapFitDegenerate, AllPointsEqualOffTheOriginStayFinite) {
             v[2] = 5e-4f;
         }
     Model m = model_of(facets);
-    snap_fit(&m);
+    viewer_fit(&m);
     for (const Facet& f : facets)
         for (const auto& v : f.vertex)
             EXPECT_TRUE(isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]));
@@ -257,8 +257,8 @@ TEST(SnapFitDegenerate, AllPointsEqualOffTheOriginStayFinite) {
 TEST(SnapFitDegenerate, SubnormalModelsGetTheLargestFloatFactor) {
     std::vector<Facet> facets = torus(200, 1e-42f);
     Model m = model_of(facets);
-    EXPECT_EQ(snap_fit_factor(&m), std::numeric_limits<float>::max());
-    snap_fit(&m);
+    EXPECT_EQ(viewer_fit_factor(&m), std::numeric_limits<float>::max());
+    viewer_fit(&m);
     for (const Facet& f : facets)
         for (const auto& v : f.vertex)
             EXPECT_TRUE(isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]));

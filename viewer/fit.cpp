@@ -7,7 +7,7 @@
 #include <math.h>
 
 #include "pool/pool.h"
-#include "tools/snap_view.h"
+#include "viewer/viewer.h"
 
 static const double HALF_HEIGHT = 180.0;  // 80 % of the 450 rows
 static const double HALF_WIDTH = 240.0;   // 80 % of the 600 columns
@@ -60,7 +60,7 @@ static void reach_part(void* context, int worker, int workers) {
     work->reach[worker] = reach;
 }
 
-float snap_fit_factor(const Model* model) {
+float viewer_fit_factor(const Model* model) {
     ReachWork work;
     work.model = model;
     for (FitReach& r : work.reach)
@@ -99,7 +99,7 @@ static void scale_part(void* context, int worker, int workers) {
                 work->model->facets[i].vertex[k][a] = (float)(work->model->facets[i].vertex[k][a] * work->factor);
 }
 
-void snap_fit(Model* model) {
-    ScaleWork work = {model, snap_fit_factor(model)};
+void viewer_fit(Model* model) {
+    ScaleWork work = {model, viewer_fit_factor(model)};
     pool_run(scale_part, &work);
 }
