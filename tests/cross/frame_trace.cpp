@@ -1,4 +1,5 @@
-// Runs the viewer's own frames on a table of generated models and key scripts
+// Runs the viewer's own frames on a table of generated models and key and
+// mouse scripts
 // and prints, for every frame, a hash of the presented picture, of the facet
 // array and of max_facing. Built natively and for Windows: the two builds'
 // traces must be the same line for line, since both must show the same frames.
@@ -31,6 +32,8 @@ struct TraceCase {
     int32_t frames;
     const NullKey* keys;
     int32_t key_count;
+    const NullMouse* mouse;  // drags and wheel turns; null for none
+    int32_t mouse_count;
 };
 
 static const NullKey LETTER_KEYS[] = {
@@ -45,14 +48,39 @@ static const NullKey WILD_KEYS[] = {
 };
 static const NullKey CUBE_KEYS[] = {{1, KEY_Z}, {2, KEY_X}, {20, KEY_ENTER}, {40, KEY_PAD_MINUS}};
 
+// Drags of every size: single steps either way, whole turns and more in one
+// frame (the turn's angle far outside [-pi, pi]), remainders dropped, and
+// one drag across a huge angle.
+static const NullMouse LETTER_DRAGS[] = {
+    {2, NULL_DRAG, 5, 0},    {3, NULL_DRAG, -5, 0},        {4, NULL_DRAG, 0, 5},    {5, NULL_DRAG, 0, -5},
+    {6, NULL_DRAG, 37, -22}, {6, NULL_DRAG, 3, 4},         {10, NULL_DRAG, 600, 0}, {11, NULL_DRAG, -1234, 987},
+    {20, NULL_DRAG, 4, -4},  {30, NULL_DRAG, 7919, -6007}, {31, NULL_WHEEL, 2, 0},  {40, NULL_DRAG, 999999, -999999},
+    {41, NULL_WHEEL, -1, 0}, {50, NULL_PAN, -40, 30},      {60, NULL_DRAG, 12, 13},
+};
+// Drifts and the wheel beside running spins and drifts.
+static const NullMouse TORUS_PANS[] = {
+    {3, NULL_PAN, -6, 4},    {4, NULL_PAN, 1, 1},      {5, NULL_PAN, 3, -1},    {5, NULL_PAN, 3, -1},
+    {10, NULL_WHEEL, 2, 0},  {11, NULL_WHEEL, -1, 0},  {12, NULL_WHEEL, -3, 0}, {20, NULL_PAN, 200, -150},
+    {21, NULL_DRAG, 25, 10}, {21, NULL_PAN, -100, 75}, {40, NULL_WHEEL, 5, 0},  {50, NULL_PAN, -999999, 999999},
+};
+static const NullKey TORUS_PAN_KEYS[] = {{1, KEY_Y}, {2, KEY_LEFT}, {30, KEY_PLUS}, {31, KEY_MINUS}, {35, KEY_SPACE}};
+static const NullMouse WILD_DRAGS[] = {
+    {1, NULL_DRAG, 50, 0}, {5, NULL_DRAG, 0, 45},  {9, NULL_DRAG, -333, 222},   {20, NULL_WHEEL, -2, 0},
+    {21, NULL_DRAG, 1, 1}, {30, NULL_PAN, 17, -9}, {40, NULL_DRAG, 2000, 3000},
+};
+
 #define KEYS(k) (k), (int32_t)(sizeof(k) / sizeof((k)[0]))
+#define MOUSE(m) (m), (int32_t)(sizeof(m) / sizeof((m)[0]))
 static const TraceCase CASES[] = {
-    {"letter", STL_LETTER, 500, 80.0f, 0, 0, 200, KEYS(LETTER_KEYS)},
-    {"torus", STL_TORUS, 2000, 100.0f, 0, 0, 140, KEYS(TORUS_KEYS)},
-    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 0, 120, KEYS(WILD_KEYS)},
-    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 0, 60, KEYS(CUBE_KEYS)},
-    {"cube-small", STL_CUBE, 300, 2.0f, 1, 0, 60, KEYS(CUBE_KEYS)},
-    {"letter-text", STL_LETTER, 2000, 70.0f, 0, 1, 120, KEYS(LETTER_KEYS)},
+    {"letter", STL_LETTER, 500, 80.0f, 0, 0, 200, KEYS(LETTER_KEYS), nullptr, 0},
+    {"torus", STL_TORUS, 2000, 100.0f, 0, 0, 140, KEYS(TORUS_KEYS), nullptr, 0},
+    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 0, 120, KEYS(WILD_KEYS), nullptr, 0},
+    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 0, 60, KEYS(CUBE_KEYS), nullptr, 0},
+    {"cube-small", STL_CUBE, 300, 2.0f, 1, 0, 60, KEYS(CUBE_KEYS), nullptr, 0},
+    {"letter-text", STL_LETTER, 2000, 70.0f, 0, 1, 120, KEYS(LETTER_KEYS), nullptr, 0},
+    {"letter-drag", STL_LETTER, 500, 80.0f, 0, 0, 70, KEYS(CUBE_KEYS), MOUSE(LETTER_DRAGS)},
+    {"torus-pan", STL_TORUS, 2000, 100.0f, 0, 0, 60, KEYS(TORUS_PAN_KEYS), MOUSE(TORUS_PANS)},
+    {"sphere-wild-drag", STL_SPHERE, 800, 60.0f, 1, 0, 50, nullptr, 0, MOUSE(WILD_DRAGS)},
 };
 
 static uint64_t fnv(uint64_t h, const void* data, size_t size) {
@@ -112,6 +140,7 @@ static int run_case(const TraceCase* c, int threads) {
     if (!make_model(c, &model))
         return 0;
     display_null_script(c->keys, c->key_count);
+    display_null_mouse_script(c->mouse, c->mouse_count);
     ViewerState state;
     viewer_start_threads(&model, &state, threads);
     for (int32_t frame = 1; frame <= c->frames; frame++) {

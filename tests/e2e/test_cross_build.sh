@@ -2,7 +2,8 @@
 # The two builds show the same frames: the native frame trace and the Windows
 # one under Wine, line for line. Each line is one frame of a generated model
 # under a key script (spins, drifts, culling, zoom to negative values; NaN,
-# infinite, huge and near-eye vertices): hashes of the picture, of the facets
+# infinite, huge and near-eye vertices) and a mouse script (drags from one
+# step to angles far past a turn, drifts, the wheel): hashes of the picture, of the facets
 # and of max_facing. One model comes from a text STL file that each build
 # writes and loads in its working directory. Both builds on teams of 1, 2, 3,
 # 5, 8 and 16 workers must print the one-worker native trace. Needs no X
@@ -20,13 +21,13 @@ cd "$tmp" || exit 1
 check "the native trace runs" test $? = 0
 
 frames=$(grep -vc '^workers ' "$tmp/native.txt")
-check "every case's every frame is traced (700 lines, got $frames)" test "$frames" = 700
+check "every case's every frame is traced (880 lines, got $frames)" test "$frames" = 880
 pictures=$(cut -d' ' -f3 "$tmp/native.txt" | sort -u | wc -l)
 check "the pictures move ($pictures distinct frames)" test "$pictures" -gt 300
 
 # One build's trace on a team against the native one-worker trace, case by case.
 compare() { # label file
-  for name in letter torus sphere-wild cube-huge cube-small letter-text; do
+  for name in letter torus sphere-wild cube-huge cube-small letter-text letter-drag torus-pan sphere-wild-drag; do
     grep "^$name " "$tmp/native.txt" >"$tmp/n.$name"
     grep "^$name " "$2" >"$tmp/o.$name"
     if cmp -s "$tmp/n.$name" "$tmp/o.$name"; then
