@@ -212,3 +212,94 @@ drift_and_spin() {
   wait_still "$win" "$tmp/s2.png" 10
   check "Space brings it to rest (two screenshots 0.3 s apart equal)" test $? = 0
 }
+
+# ---- The mouse, shared by the two programs' window scripts. They drive $win
+# at rest, as press does, and add each gesture to $key_script as stlsnap's
+# replay of the same input: one relative move is one motion event, so each
+# drag's whole motion lands in one frame, as the replay has it.
+
+# A gesture through the window; with an stlsnap entry, that entry is added to
+# the script for the next check.
+gesture() { # stlsnap-entry-or-"" xdotool-command...
+  entry=$1; shift
+  focus "$win"
+  xdotool mousemove --window "$win" 300 225
+  xdotool "$@"
+  [ -n "$entry" ] || return 0
+  key_frame=$((key_frame + 1))
+  key_script="$key_script${key_script:+,}$key_frame:$entry"
+}
+
+# The window at rest against stlsnap's replay of the script so far.
+gesture_check() { # description
+  cp "$tmp/want.png" "$tmp/before.png" 2>/dev/null || cp "$tmp/rest.png" "$tmp/before.png"
+  snap --frames $((key_frame + 2)) --keys "$key_script" "$key_model" "$tmp/want.png"
+  check "stlsnap's picture after $1 differs from the one before it" \
+    test "$(differ "$tmp/want.png" "$tmp/before.png")" != 0
+  wait_picture "$win" "$tmp/want.png" 10 "after $1 the window equals stlsnap --keys $key_script"
+}
+
+drag() { # button dx dy
+  echo mousedown "$1" mousemove_relative -- "$2" "$3" mouseup "$1"
+}
+
+# Drags, drifts, the wheel and the main keyboard's + and -, each compared
+# with stlsnap; then the window scales: scale_2, scale_4 and scale_1 are the
+# program's own commands.
+mouse_at_rest() {
+  gesture drag:40:-10 $(drag 1 40 -10)
+  gesture_check "a left drag of 40, -10"
+  gesture drag:-23:17 $(drag 1 -23 17)
+  gesture_check "a left drag of -23, 17"
+  gesture pan:-6:4 $(drag 3 -6 4)
+  gesture_check "a right drag of -6, 4"
+  gesture pan:9:-5 $(drag 2 9 -5)
+  gesture_check "a middle drag of 9, -5"
+  # 7 px are a step and 2 over, which the release drops: 3 more make none.
+  gesture drag:7:0 $(drag 1 7 0)
+  gesture "" $(drag 1 3 0)
+  gesture drag:5:0 $(drag 1 5 0)
+  gesture_check "drags of 7, then 3 (no step), then 5"
+  # Out of the window and released there; motion after it turns nothing.
+  gesture drag:400:0 $(drag 1 400 0)
+  gesture "" mousemove_relative -- -300 0
+  gesture drag:0:-15 $(drag 1 0 -15)
+  gesture_check "a drag out of the window, released outside, then one up"
+  gesture wheel:1 click 4
+  gesture_check "a wheel notch up"
+  gesture wheel:-2 click 5 click 5
+  gesture_check "two wheel notches down"
+  press plus + "the main keyboard's + (Shift and =)"
+  press minus - "the main keyboard's -"
+  press equal + "the main keyboard's = (the + key unshifted)"
+  press KP_Subtract kp- "keypad -, back to zoom 1"
+  # At 2 x a step is 10 screen pixels and at 4 x 20; a drift step 4 and 8.
+  scale_2
+  gesture drag:5:-5 $(drag 1 19 -10)
+  scale_4
+  gesture pan:4:-2 $(drag 3 17 -9)
+  scale_1
+  gesture_check "a drag of 19, -10 at 2 x and a right drag of 17, -9 at 4 x"
+}
+
+# Models that the first view shows as a speck, cuts, or holds NaN: with
+# --fit each opens as stlsnap --fit draws it. start_fit runs the program.
+fitted_models() {
+  model sphere 2000 0.5 "$tmp/speck.stl"
+  model sphere 2000 100000 "$tmp/huge.stl"
+  "$make_stl" --text letter 500 "$tmp/nan.stl" 60 || fail "make_stl --text"
+  # A facet with NaN vertices before the end of the solid.
+  sed -i '$d' "$tmp/nan.stl"
+  printf '%s\n' "facet normal 0 0 1" "outer loop" "vertex nan 0 0" "vertex 1 nan 0" "vertex 0 0 nan" \
+    "endloop" "endfacet" "endsolid stlgen" >>"$tmp/nan.stl"
+  for m in speck huge nan; do
+    start_fit "$tmp/$m.stl"
+    snap --fit --frames 3 "$tmp/$m.stl" "$tmp/fit_$m.png"
+    snap --frames 3 "$tmp/$m.stl" "$tmp/nofit_$m.png"
+    check "the $m model fitted is not its first view" test "$(differ "$tmp/fit_$m.png" "$tmp/nofit_$m.png")" != 0
+    check "... and shows it ($(centroid "$tmp/fit_$m.png"))" test "$(centroid "$tmp/fit_$m.png")" != none
+    wait_picture "$win" "$tmp/fit_$m.png" 20 "--fit opens the $m model as stlsnap --fit draws it"
+    keys Escape
+    wait_exit "$pid" 20
+  done
+}

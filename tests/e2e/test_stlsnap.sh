@@ -16,7 +16,7 @@ refuses() { # description, then stlsnap's arguments
   "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
   rc=$?
   if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] &&
-     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:KEY,...\] ' "$tmp/o.err" &&
+     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:INPUT,...\] ' "$tmp/o.err" &&
      head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .'; then
     ok "refused: $d"
   else
@@ -42,6 +42,16 @@ refuses "Escape by code" --keys 1:27 "$L" "$O"
 refuses "a code past 255" --keys 1:256 "$L" "$O"
 refuses "an unknown key name" --keys 1:plus "$L" "$O"
 refuses "an empty entry" --keys 1:x,,2:y --frames 3 "$L" "$O"
+refuses "a drag without its y" --keys 1:drag:4 "$L" "$O"
+refuses "a drag with a third number" --keys 1:drag:4:5:6 "$L" "$O"
+refuses "a drag of a fraction" --keys 1:drag:4.5:0 "$L" "$O"
+refuses "a drag past a million pixels" --keys 1:drag:1000001:0 "$L" "$O"
+refuses "a pan with a plus sign" --keys 1:pan:+4:0 "$L" "$O"
+refuses "a wheel with two numbers" --keys 1:wheel:1:2 "$L" "$O"
+refuses "a wheel without notches" --keys 1:wheel: "$L" "$O"
+refuses "an unknown mouse input" --keys 1:click:1:1 "$L" "$O"
+refuses "a drag past --frames" --frames 2 --keys 3:drag:5:0 "$L" "$O"
+refuses "--thumbnail with a drag" --thumbnail 64 --keys 1:drag:5:0 "$L" "$O"
 refuses "a turn about w" --turn w:3 "$L" "$O"
 refuses "a negative turn" --turn x:-1 "$L" "$O"
 refuses "a turn without steps" --turn x: "$L" "$O"
@@ -128,8 +138,47 @@ check "keys may come in any order and in several lists" test "$(differ "$tmp/in_
 snap --frames 4 --keys 1:y,1:x "$T" "$tmp/two.png"
 snap --frames 4 --keys 1:x "$T" "$tmp/last.png"
 check "of two keys in one present only the last counts" test "$(differ "$tmp/two.png" "$tmp/last.png")" = 0
-snap --frames 4 --keys 1:65,2:70,3:187 "$T" "$tmp/other.png"
+snap --frames 4 --keys 1:65,2:70,3:186,3:16 "$T" "$tmp/other.png"
 check "keys outside the table change nothing" test "$(differ "$tmp/other.png" "$tmp/f2.png")" = 0
+snap --frames 3 --keys 2:+ "$T" "$tmp/plus.png"
+snap --frames 3 --keys 2:187 "$T" "$tmp/plus187.png"
+check "the main keyboard's + zooms as keypad + does" test "$(differ "$tmp/plus.png" "$tmp/k23.png")" = 0
+check "... and is virtual-key 187" test "$(differ "$tmp/plus.png" "$tmp/plus187.png")" = 0
+snap --frames 3 --keys 2:kp- "$T" "$tmp/kpminus.png"
+snap --frames 3 --keys 2:- "$T" "$tmp/minus.png"
+check "the main keyboard's - zooms as keypad - does" test "$(differ "$tmp/minus.png" "$tmp/kpminus.png")" = 0
+
+echo "== the mouse"
+snap --frames 3 --keys 2:drag:40:-10 "$T" "$tmp/drag.png"
+check "a drag in frame N's present shows in frame N + 1" test "$(differ "$tmp/drag.png" "$tmp/f2.png")" != 0
+snap --frames 3 --keys 2:drag:20:-5,2:drag:20:-5 "$T" "$tmp/drag_halves.png"
+check "two drags of one frame add up" test "$(differ "$tmp/drag.png" "$tmp/drag_halves.png")" = 0
+snap --frames 4 --keys 1:drag:4:4,2:drag:4:-4 "$T" "$tmp/drag_rest.png"
+check "a drag's remainder ends with its frame" test "$(differ "$tmp/drag_rest.png" "$tmp/f2.png")" = 0
+snap --frames 3 --keys 2:drag:5:0 "$T" "$tmp/drag5.png"
+snap --frames 3 --keys 2:drag:9:0 "$T" "$tmp/drag9.png"
+snap --frames 3 --keys 1:y,2:y "$T" "$tmp/spin1.png"
+check "a drag of 5 to 9 pixels right is one step" test "$(differ "$tmp/drag5.png" "$tmp/drag9.png")" = 0
+check "... the y spin's step for one frame" test "$(differ "$tmp/drag5.png" "$tmp/spin1.png")" = 0
+snap --frames 3 --keys 2:DRAG:-40:10 "$T" "$tmp/drag_back.png"
+check "mouse names ignore case; a drag back turns the other way" \
+  test "$(differ "$tmp/drag_back.png" "$tmp/drag.png")" != 0
+snap --frames 3 --keys 2:pan:-6:4 "$T" "$tmp/pan.png"
+snap --frames 3 --keys 2:pan:-7:5 "$T" "$tmp/pan75.png"
+check "a pan drifts the model" test "$(differ "$tmp/pan.png" "$tmp/f2.png")" != 0
+check "... by whole steps of 2 pixels" test "$(differ "$tmp/pan.png" "$tmp/pan75.png")" = 0
+snap --frames 5 --keys 2:left,3:space "$T" "$tmp/drift_left.png"
+snap --frames 5 --keys 3:pan:-2:0 "$T" "$tmp/pan_left.png"
+check "a pan of -2, 0 is one frame of Left's drift" test "$(differ "$tmp/drift_left.png" "$tmp/pan_left.png")" = 0
+snap --frames 5 --keys 2:up,3:space "$T" "$tmp/drift_up.png"
+snap --frames 5 --keys 3:pan:0:3 "$T" "$tmp/pan_down.png"
+check "a pan of 0, 3 is one frame of Up's drift (down on the screen)" \
+  test "$(differ "$tmp/drift_up.png" "$tmp/pan_down.png")" = 0
+snap --frames 3 --keys 2:wheel:2 "$T" "$tmp/wheel2.png"
+snap --frames 4 --keys 2:kp+,3:kp+ "$T" "$tmp/kp2.png"
+check "two wheel notches up are two presses of keypad +" test "$(differ "$tmp/wheel2.png" "$tmp/kp2.png")" = 0
+snap --frames 3 --keys 2:wheel:1,2:wheel:-2,2:kp+ "$T" "$tmp/wheel_key.png"
+check "every notch of a frame counts, beside its key" test "$(differ "$tmp/wheel_key.png" "$tmp/f2.png")" = 0
 snap --frames 9 --keys 1:y,4:x,6:enter --threads 1 "$T" "$tmp/one.png"
 snap --frames 9 --keys 1:y,4:x,6:enter --threads 7 "$T" "$tmp/seven.png"
 STLVIEW_THREADS=3 "$stlsnap" --frames 9 --keys 1:y,4:x,6:enter "$T" "$tmp/three.png"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Linux program in a real X window against stlsnap: the opening picture,
 # the zoom and culling keys at rest, drift and spin through the keyboard, the
-# 2 x and 4 x scales stretching the same frame, and the two ways out.
+# 2 x and 4 x scales stretching the same frame, the mouse and the main
+# keyboard's + and - against stlsnap's replay, --fit, and the two ways out.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 stlview=$build/viewer/stlview
 need "$stlview" "$stlsnap" "$make_stl" "$xclose"
@@ -39,6 +40,16 @@ keys alt+1
 wait_geometry "$win" "$(half_down $((screen_w - 600))) $(half_down $((screen_h - 450))) 600 450" "Alt+1"
 wait_picture "$win" "$tmp/rest.png" 10 "at 1 x the frame itself"
 
+echo "== the mouse"
+scale_at() { # scale width height
+  keys alt+$1
+  wait_geometry "$win" "$(half_down $((screen_w - $2))) $(half_down $((screen_h - $3))) $2 $3" "Alt+$1"
+}
+scale_1() { scale_at 1 600 450; }
+scale_2() { scale_at 2 1200 900; }
+scale_4() { scale_at 4 2400 1800; }
+mouse_at_rest
+
 echo "== Escape"
 keys Escape
 wait_exit "$pid" 10
@@ -52,5 +63,9 @@ drift_and_spin
 "$xclose" "$win"
 wait_exit "$pid" 10
 check "a window-close request ends stlview with exit code 0" test "$rc" = 0
+
+echo "== --fit"
+start_fit() { start "$stlview" --fit "$1"; }
+fitted_models
 
 exit $status

@@ -2,7 +2,8 @@
 # The Windows program under Wine in a real X window against the Linux build's
 # stlsnap: the same frame pixel for pixel (the two builds' arithmetic is the
 # same to the bit), the zoom and culling keys at rest, drift and spin, the
-# system menu's Zoom 2 x 2 and Zoom 1 x 1, and the two ways out.
+# system menu's Zoom 2 x 2 and Zoom 1 x 1, the mouse and the main keyboard's
+# + and - against stlsnap's replay, --fit, and the two ways out.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
 exe=$wbuild/viewer/stlview.exe
@@ -65,6 +66,18 @@ xdotool key --delay 100 Up Up Up Return
 wait_geometry "$win" "$(client_at 1)" "Zoom 1 x 1"
 wait_picture "$win" "$tmp/rest.png" 10 "at 1 x the frame itself again"
 
+echo "== the mouse"
+scale_at() { # scale, the menu's keys from its end
+  keys alt+space
+  sleep 0.5
+  shift
+  xdotool key --delay 100 "$@"
+}
+scale_1() { scale_at 1 Up Up Up Return; wait_geometry "$win" "$(client_at 1)" "Zoom 1 x 1"; }
+scale_2() { scale_at 2 Up Up Return; wait_geometry "$win" "$(client_at 2)" "Zoom 2 x 2"; }
+scale_4() { scale_at 4 Up Return; wait_geometry "$win" "$(client_at 4)" "Zoom 4 x 4"; }
+mouse_at_rest
+
 echo "== Escape"
 keys Escape
 wait_exit "$pid" 20
@@ -77,5 +90,9 @@ drift_and_spin
 "$xclose" "$win"
 wait_exit "$pid" 20
 check "a window-close request ends stlview.exe with exit code 0" test "$rc" = 0
+
+echo "== --fit"
+start_fit() { start "$run" "$exe" --fit "$1"; }
+fitted_models
 
 exit $status
