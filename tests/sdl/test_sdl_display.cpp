@@ -1,14 +1,17 @@
 // The SDL window on SDL's headless driver: what a present draws at each scale,
-// the keys that reach the latch, the scales' placement and the ways out.
+// the keys and mouse that reach the latches, the scales' placement and the
+// ways out.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "blit_pattern.h"
 #include "display/display.h"
 #include "display/key_latch.h"
+#include "display/mouse_latch.h"
 #include "display/sdl/display_sdl.h"
 #include "raster/raster.h"
 
@@ -169,6 +172,101 @@ TEST_F(SdlDisplayTest, KeyDownsReachTheLatchAsVirtualKeys) {
     SDL_GetWindowSize(display_sdl.window, &w, &h);
     EXPECT_EQ(w, 1200);
     EXPECT_EQ(h, 900);
+}
+
+static void push_button(Uint32 type, Uint8 button) {
+    SDL_Event e = {};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(display_sdl.window);
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+static void push_motion(int dx, int dy) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(display_sdl.window);
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+}
+
+static void push_wheel(int y, Uint32 direction) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(display_sdl.window);
+    e.wheel.y = y;
+    e.wheel.direction = direction;
+    SDL_PushEvent(&e);
+}
+
+static std::string mouse_text() {
+    MouseSteps m;
+    mouse_read(&m);
+    return std::to_string(m.turn_right) + " " + std::to_string(m.turn_down) + " " + std::to_string(m.drift_right) +
+           " " + std::to_string(m.drift_down) + " " + std::to_string(m.wheel_up);
+}
+
+// Buttons, motion and the wheel into the mouse latch, measured in frame
+// pixels at each scale: left turns, right and middle drift, motion without a
+// button counts nothing.
+TEST_F(SdlDisplayTest, MouseEventsReachTheLatchInFramePixels) {
+    open_display();
+    mouse_text();
+    struct Case {
+        int scale;
+        Uint8 button;
+        int dx, dy;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1, SDL_BUTTON_LEFT, 40, -10, "8 -2 0 0 0"}, {2, SDL_BUTTON_LEFT, 40, -10, "4 -1 0 0 0"},
+        {4, SDL_BUTTON_LEFT, 39, -20, "1 -1 0 0 0"}, {1, SDL_BUTTON_RIGHT, -6, 4, "0 0 -3 2 0"},
+        {1, SDL_BUTTON_MIDDLE, 5, -5, "0 0 2 -2 0"}, {4, SDL_BUTTON_RIGHT, 15, 16, "0 0 1 2 0"},
+        {1, SDL_BUTTON_X1, 50, 50, "0 0 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        display_sdl_set_scale(c.scale);
+        display_pump();
+        push_motion(100, 100);  // no button held
+        push_button(SDL_MOUSEBUTTONDOWN, c.button);
+        push_motion(c.dx, c.dy);
+        push_button(SDL_MOUSEBUTTONUP, c.button);
+        display_pump();
+        EXPECT_EQ(mouse_text(), c.want) << "scale " << c.scale << ", button " << (int)c.button;
+        EXPECT_EQ(mouse_held(), 0);
+    }
+    display_sdl_set_scale(1);
+    push_wheel(2, SDL_MOUSEWHEEL_NORMAL);
+    push_wheel(-3, SDL_MOUSEWHEEL_NORMAL);
+    push_wheel(1, SDL_MOUSEWHEEL_FLIPPED);
+    display_pump();
+    EXPECT_EQ(mouse_text(), "0 0 0 0 -2");
+    EXPECT_EQ(key_pressed(), 0);
+}
+
+// A drag held over several drains carries what is below a step; losing the
+// focus ends it as a release would.
+TEST_F(SdlDisplayTest, HeldDragCarriesItsRemainderUntilTheFocusGoes) {
+    open_display();
+    mouse_text();
+    push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    push_motion(3, 0);
+    display_pump();
+    EXPECT_EQ(mouse_text(), "0 0 0 0 0");
+    EXPECT_EQ(mouse_held(), 1);
+    push_motion(3, 0);
+    display_pump();
+    EXPECT_EQ(mouse_text(), "1 0 0 0 0");
+    push_motion(3, 0);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    push_motion(30, 0);
+    display_pump();
+    EXPECT_EQ(mouse_held(), 0);
+    EXPECT_EQ(mouse_text(), "0 0 0 0 0");
+    push_button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    display_pump();
 }
 
 TEST_F(SdlDisplayTest, ScreenSaverOffWhileOpenOnAfterClose) {

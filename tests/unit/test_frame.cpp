@@ -589,50 +589,54 @@ LatchStep read(int turn_right, int turn_down, int drift_right = 0, int drift_dow
     return {READ, 0, 0, {turn_right, turn_down, drift_right, drift_down, wheel_up}};
 }
 
-const LatchCase latch_cases[] = {
-    {"nothing held, motion counts nothing", {move(50, 50), read(0, 0)}},
-    {"a step per 5 px, right and down", {press(MOUSE_TURN), move(10, 15), read(2, 3), release(MOUSE_TURN)}},
-    {"left and up are the negative steps", {press(MOUSE_TURN), move(-10, -5), read(-2, -1), release(MOUSE_TURN)}},
-    {"4 px are no step yet", {press(MOUSE_TURN), move(4, -4), read(0, 0), release(MOUSE_TURN)}},
-    {"the remainder is carried into the next read while held",
-     {press(MOUSE_TURN), move(3, 0), read(0, 0), move(3, 0), read(1, 0), move(4, 0), read(1, 0), release(MOUSE_TURN)}},
-    {"a release drops the remainder",
-     {press(MOUSE_TURN), move(7, 0), release(MOUSE_TURN), press(MOUSE_TURN), move(3, 0), read(1, 0),
-      release(MOUSE_TURN)}},
-    {"steps gathered before a release stay for the read",
-     {press(MOUSE_TURN), move(12, -6), release(MOUSE_TURN), read(2, -1)}},
-    {"steps follow the pointer: dragging back undoes them",
-     {press(MOUSE_TURN), move(12, 0), read(2, 0), move(-8, 0), read(-2, 0), move(-4, 0), read(0, 0),
-      release(MOUSE_TURN)}},
-    {"left mirrors right: -5 is a step, -4 is none",
-     {press(MOUSE_TURN), move(-4, 0), read(0, 0), move(-1, 0), read(-1, 0), release(MOUSE_TURN)}},
-    {"several moves of a read add up",
-     {press(MOUSE_TURN), move(2, 1), move(2, 1), move(2, 1), move(2, 1), move(2, 1), read(2, 1), release(MOUSE_TURN)}},
-    {"scale 2: a step per 10 screen px",
-     {press(MOUSE_TURN, 2), move(9, 10), read(0, 1), move(11, 0), read(2, 0), release(MOUSE_TURN)}},
-    {"scale 4: a step per 20 screen px",
-     {press(MOUSE_TURN, 4), move(19, -40), read(0, -2), move(1, 0), read(1, 0), release(MOUSE_TURN)}},
-    {"a drift step per 2 px", {press(MOUSE_DRIFT), move(5, -3), read(0, 0, 2, -1), release(MOUSE_DRIFT)}},
-    {"a drift at scale 4: per 8 screen px",
-     {press(MOUSE_DRIFT, 4), move(15, 16), read(0, 0, 1, 2), release(MOUSE_DRIFT)}},
-    {"a drift's remainder is carried, then dropped",
-     {press(MOUSE_DRIFT), move(1, 0), read(0, 0), move(1, 0), read(0, 0, 1, 0), move(1, 0), release(MOUSE_DRIFT),
-      press(MOUSE_DRIFT), move(1, 0), read(0, 0), release(MOUSE_DRIFT)}},
-    {"turn and drift held together both follow",
-     {press(MOUSE_TURN), press(MOUSE_DRIFT), move(10, 4), read(2, 0, 5, 2), release(MOUSE_TURN), move(2, 0),
-      read(0, 0, 1, 0), release(MOUSE_DRIFT)}},
-    {"a press of a held kind keeps its drag",
-     {press(MOUSE_TURN), move(3, 0), press(MOUSE_TURN, 4), move(2, 0), read(1, 0), release(MOUSE_TURN)}},
-    {"a release without motion is a click, with motion none",
-     {press(MOUSE_DRIFT), release(MOUSE_DRIFT, 1), press(MOUSE_DRIFT), move(1, 0), move(-1, 0), release(MOUSE_DRIFT, 0),
-      release(MOUSE_DRIFT, 0), read(0, 0)}},
-    {"the wheel: every notch counts, up positive",
-     {wheel(1), wheel(1), wheel(-3), read(0, 0, 0, 0, -1), wheel(2), read(0, 0, 0, 0, 2), read(0, 0)}},
-    {"a read clears what it gave", {press(MOUSE_TURN), move(5, 5), read(1, 1), read(0, 0), release(MOUSE_TURN)}},
-    {"a huge drag is held to the read's limit",
-     {press(MOUSE_TURN), move(INT32_MAX, INT32_MIN), move(INT32_MAX, INT32_MIN), read(1 << 20, -(1 << 20)),
-      release(MOUSE_TURN)}},
-};
+std::vector<LatchCase> latch_cases() {
+    return {
+        {"nothing held, motion counts nothing", {move(50, 50), read(0, 0)}},
+        {"a step per 5 px, right and down", {press(MOUSE_TURN), move(10, 15), read(2, 3), release(MOUSE_TURN)}},
+        {"left and up are the negative steps", {press(MOUSE_TURN), move(-10, -5), read(-2, -1), release(MOUSE_TURN)}},
+        {"4 px are no step yet", {press(MOUSE_TURN), move(4, -4), read(0, 0), release(MOUSE_TURN)}},
+        {"the remainder is carried into the next read while held",
+         {press(MOUSE_TURN), move(3, 0), read(0, 0), move(3, 0), read(1, 0), move(4, 0), read(1, 0),
+          release(MOUSE_TURN)}},
+        {"a release drops the remainder",
+         {press(MOUSE_TURN), move(7, 0), release(MOUSE_TURN), press(MOUSE_TURN), move(3, 0), read(1, 0),
+          release(MOUSE_TURN)}},
+        {"steps gathered before a release stay for the read",
+         {press(MOUSE_TURN), move(12, -6), release(MOUSE_TURN), read(2, -1)}},
+        {"steps follow the pointer: dragging back undoes them",
+         {press(MOUSE_TURN), move(12, 0), read(2, 0), move(-8, 0), read(-2, 0), move(-4, 0), read(0, 0),
+          release(MOUSE_TURN)}},
+        {"left mirrors right: -5 is a step, -4 is none",
+         {press(MOUSE_TURN), move(-4, 0), read(0, 0), move(-1, 0), read(-1, 0), release(MOUSE_TURN)}},
+        {"several moves of a read add up",
+         {press(MOUSE_TURN), move(2, 1), move(2, 1), move(2, 1), move(2, 1), move(2, 1), read(2, 1),
+          release(MOUSE_TURN)}},
+        {"scale 2: a step per 10 screen px",
+         {press(MOUSE_TURN, 2), move(9, 10), read(0, 1), move(11, 0), read(2, 0), release(MOUSE_TURN)}},
+        {"scale 4: a step per 20 screen px",
+         {press(MOUSE_TURN, 4), move(19, -40), read(0, -2), move(1, 0), read(1, 0), release(MOUSE_TURN)}},
+        {"a drift step per 2 px", {press(MOUSE_DRIFT), move(5, -3), read(0, 0, 2, -1), release(MOUSE_DRIFT)}},
+        {"a drift at scale 4: per 8 screen px",
+         {press(MOUSE_DRIFT, 4), move(15, 16), read(0, 0, 1, 2), release(MOUSE_DRIFT)}},
+        {"a drift's remainder is carried, then dropped",
+         {press(MOUSE_DRIFT), move(1, 0), read(0, 0), move(1, 0), read(0, 0, 1, 0), move(1, 0), release(MOUSE_DRIFT),
+          press(MOUSE_DRIFT), move(1, 0), read(0, 0), release(MOUSE_DRIFT)}},
+        {"turn and drift held together both follow",
+         {press(MOUSE_TURN), press(MOUSE_DRIFT), move(10, 4), read(2, 0, 5, 2), release(MOUSE_TURN), move(2, 0),
+          read(0, 0, 1, 0), release(MOUSE_DRIFT)}},
+        {"a press of a held kind keeps its drag",
+         {press(MOUSE_TURN), move(3, 0), press(MOUSE_TURN, 4), move(2, 0), read(1, 0), release(MOUSE_TURN)}},
+        {"a release without motion is a click, with motion none",
+         {press(MOUSE_DRIFT), release(MOUSE_DRIFT, 1), press(MOUSE_DRIFT), move(1, 0), move(-1, 0),
+          release(MOUSE_DRIFT, 0), release(MOUSE_DRIFT, 0), read(0, 0)}},
+        {"the wheel: every notch counts, up positive",
+         {wheel(1), wheel(1), wheel(-3), read(0, 0, 0, 0, -1), wheel(2), read(0, 0, 0, 0, 2), read(0, 0)}},
+        {"a read clears what it gave", {press(MOUSE_TURN), move(5, 5), read(1, 1), read(0, 0), release(MOUSE_TURN)}},
+        {"a huge drag is held to the read's limit",
+         {press(MOUSE_TURN), move(INT32_MAX, INT32_MIN), move(INT32_MAX, INT32_MIN), read(1 << 20, -(1 << 20)),
+          release(MOUSE_TURN)}},
+    };
+}
 
 std::string steps_text(const MouseSteps& s) {
     std::ostringstream out;
@@ -642,7 +646,7 @@ std::string steps_text(const MouseSteps& s) {
 
 TEST(MouseLatch, TableOfDragsAndWheelTurns) {
     MouseSteps drop;
-    for (const LatchCase& c : latch_cases) {
+    for (const LatchCase& c : latch_cases()) {
         mouse_release_all();
         mouse_read(&drop);
         for (size_t i = 0; i < c.steps.size(); i++) {

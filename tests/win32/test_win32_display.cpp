@@ -18,6 +18,7 @@
 
 #include "display/display.h"
 #include "display/key_latch.h"
+#include "display/mouse_latch.h"
 #include "display/win32/display_win32.h"
 #include "raster/raster.h"
 
@@ -372,6 +373,70 @@ TEST_F(OpenDisplay, KeysPostedBetweenPresentsLeaveOnlyTheLastAndNoOtherMessageLa
 
 // ---------------------------------------------------------------------------
 // Screen saver
+
+std::string mouse_text() {
+    MouseSteps m;
+    mouse_read(&m);
+    return std::to_string(m.turn_right) + " " + std::to_string(m.turn_down) + " " + std::to_string(m.drift_right) +
+           " " + std::to_string(m.drift_down) + " " + std::to_string(m.wheel_up);
+}
+
+LPARAM at(int x, int y) {
+    return MAKELPARAM((WORD)(short)x, (WORD)(short)y);
+}
+
+// Buttons and motion into the mouse latch in frame pixels, at the scale the
+// zoom command gave: left turns, right and middle drift; positions past the
+// client area (a captured drag outside it) count as well.
+TEST_F(OpenDisplay, MouseMessagesReachTheLatchInFramePixels) {
+    mouse_text();
+    struct Case {
+        int zoom;
+        UINT down, up;
+        int dx, dy;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1, WM_LBUTTONDOWN, WM_LBUTTONUP, 40, -10, "8 -2 0 0 0"},
+        {2, WM_LBUTTONDOWN, WM_LBUTTONUP, 40, -10, "4 -1 0 0 0"},
+        {4, WM_LBUTTONDOWN, WM_LBUTTONUP, 39, -20, "1 -1 0 0 0"},
+        {1, WM_RBUTTONDOWN, WM_RBUTTONUP, -6, 4, "0 0 -3 2 0"},
+        {1, WM_MBUTTONDOWN, WM_MBUTTONUP, 5, -5, "0 0 2 -2 0"},
+        {4, WM_RBUTTONDOWN, WM_RBUTTONUP, 15, 16, "0 0 1 2 0"},
+        {1, WM_LBUTTONDOWN, WM_LBUTTONUP, 700, -400, "140 -80 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        SendMessageA(window, WM_SYSCOMMAND, 1024 + c.zoom, 0);
+        SendMessageA(window, WM_MOUSEMOVE, 0, at(10, 10));  // no button held
+        SendMessageA(window, c.down, 0, at(300, 225));
+        SendMessageA(window, WM_MOUSEMOVE, 0, at(300 + c.dx / 2, 225 + c.dy / 2));
+        SendMessageA(window, WM_MOUSEMOVE, 0, at(300 + c.dx, 225 + c.dy));
+        SendMessageA(window, c.up, 0, at(300 + c.dx, 225 + c.dy));
+        SendMessageA(window, WM_MOUSEMOVE, 0, at(0, 0));
+        EXPECT_EQ(mouse_text(), c.want) << "zoom " << c.zoom << ", message " << c.down;
+        EXPECT_EQ(mouse_held(), 0);
+    }
+    SendMessageA(window, WM_SYSCOMMAND, 1025, 0);
+    EXPECT_EQ(key_pressed(), 0);
+}
+
+// Wheel deltas in whole notches of 120, finer ones gathered; losing the
+// capture ends a drag, dropping what is below a step.
+TEST_F(OpenDisplay, WheelNotchesAndALostCapture) {
+    mouse_text();
+    const int deltas[] = {120, 240, -360, 60, 60, -30};
+    for (int d : deltas)
+        SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)d), 0);
+    EXPECT_EQ(mouse_text(), "0 0 0 0 1");
+    SendMessageA(window, WM_LBUTTONDOWN, 0, at(100, 100));
+    SendMessageA(window, WM_MOUSEMOVE, 0, at(108, 100));
+    EXPECT_EQ(mouse_held(), 1);
+    SendMessageA(window, WM_CAPTURECHANGED, 0, 0);
+    EXPECT_EQ(mouse_held(), 0);
+    SendMessageA(window, WM_MOUSEMOVE, 0, at(200, 100));
+    SendMessageA(window, WM_LBUTTONUP, 0, at(200, 100));
+    EXPECT_EQ(mouse_text(), "1 0 0 0 0");
+}
 
 TEST(Win32ScreenSaver, OffWhileOpenAndOnAfterCloseWhateverItWasBefore) {
     for (BOOL before : {FALSE, TRUE}) {
