@@ -21,6 +21,8 @@ for n in 16 22 24 32 48 64 128 256; do
   check "... the one that tools/make_icon.py draws" test "$(differ "$icon" "$tmp/icon.png")" = 0
 done
 check "the desktop entry is valid" desktop-file-validate "$prefix/share/applications/stlview.desktop"
+check "... and opens a file fitted to the window" \
+  grep -qx 'Exec=stlview --fit %f' "$prefix/share/applications/stlview.desktop"
 entry=$prefix/share/thumbnailers/stlview.thumbnailer
 check "the thumbnailer tries the installed stlsnap" grep -qx "TryExec=$prefix/bin/stlsnap" "$entry"
 check "... for STL's types, old names included" \
