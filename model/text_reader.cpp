@@ -29,7 +29,7 @@ enum {
 // stops there too.
 struct TextScan {
     ModelSource* source;  // none for a part already in memory
-    char* buffer;  // capacity + BUFFER_PAD bytes
+    char* buffer;         // capacity + BUFFER_PAD bytes
     size_t capacity;
     const char* cursor;
     const char* data_end;
