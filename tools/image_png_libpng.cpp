@@ -9,7 +9,7 @@
 static void pack_row(const uint32_t* row, int width, int alpha, unsigned char* out) {
     int step = alpha ? 4 : 3;
     for (int x = 0; x < width; x++) {
-        unsigned char* o = out + step * x;
+        unsigned char* o = out + (size_t)step * (size_t)x;
         o[0] = (unsigned char)(row[x] >> 16);
         o[1] = (unsigned char)(row[x] >> 8);
         o[2] = (unsigned char)row[x];

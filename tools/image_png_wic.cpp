@@ -35,7 +35,7 @@ static void release_all(PngJob* job) {
 static void pack_row(const uint32_t* row, int width, int alpha, BYTE* out) {
     int step = alpha ? 4 : 3;
     for (int x = 0; x < width; x++) {
-        BYTE* o = out + step * x;
+        BYTE* o = out + (size_t)step * (size_t)x;
         o[0] = (BYTE)row[x];
         o[1] = (BYTE)(row[x] >> 8);
         o[2] = (BYTE)(row[x] >> 16);
