@@ -71,9 +71,11 @@ static HRESULT load_result(ModelLoadResult result, const ThumbStream* stream, co
 static HRESULT make_locked(IStream* stream, int32_t size, Thumbnail* thumbnail) {
     ThumbStream s = {stream, S_OK};
     ModelSource source;
-    thumb_stream_source(&s, &source);
+    HRESULT hr = thumb_stream_source(&s, &source);
+    if (FAILED(hr))
+        return hr;
     Model model = {nullptr, 0};
-    HRESULT hr = load_result(model_read(&source, &model), &s, &source);
+    hr = load_result(model_read(&source, &model), &s, &source);
     if (SUCCEEDED(hr)) {
         model_centre(&model);
         if (!viewer_reserve(model.count))
