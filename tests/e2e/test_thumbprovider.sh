@@ -23,6 +23,9 @@ echo "== models"
 model torus 3000 70 torus.stl
 model letter 400 60 letter.stl
 "$make_stl" --text sphere 1500 sphere_text.stl 90 || exit 1
+# Beyond 8 MB, made on a team of workers, the text read in parts at once.
+model torus 200000 70 big.stl
+"$make_stl" --text sphere 50000 big_text.stl 90 || exit 1
 model cube 12 0.001 speck.stl
 model torus 800 1000000 huge.stl
 head -c 2084 torus.stl >truncated.stl  # the count says 3000, 40 records follow
@@ -73,6 +76,8 @@ cases="
 torus 256 torus.stl
 letter 256 letter.stl
 text 256 sphere_text.stl
+big 256 big.stl
+big_text 200 big_text.stl
 small 16 letter.stl
 odd 100 torus.stl
 largest 1024 letter.stl
