@@ -66,7 +66,6 @@ ModelFormat model_detect_format(ModelSource* source) {
     unsigned char probe[PROBE_BYTES];
     int64_t size = source->size;
     size_t got = model_source_seek(source, 0) ? model_source_read(source, probe, sizeof probe) : 0;
-    source->failed = 0;
     if (size_fits_count(size, probe, got))
         return MODEL_BINARY;
     return looks_like_text(probe, probe + got, got < sizeof probe) ? MODEL_TEXT : MODEL_BINARY;

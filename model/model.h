@@ -50,8 +50,9 @@ size_t model_source_read(ModelSource* source, void* into, size_t size);
 int model_source_seek(ModelSource* source, int64_t offset);
 // A source on an open file, sized now and positioned at its start.
 void model_file_source(FILE* file, ModelSource* source);
-// The source's model in its format, read from its start. After a read error
-// the result is the facets read before it, with source->failed set.
+// The source's model in its format, read from its start. A read error while
+// the format is told is cannot open; after one in the reader the result is
+// the facets read before it, with source->failed set.
 ModelLoadResult model_read(ModelSource* source, Model* model);
 
 // ---- format_detect.cpp
@@ -64,8 +65,8 @@ enum ModelFormat {
 // Text only when the source cannot be binary by its size and begins (after a
 // UTF-8 byte-order mark and whitespace) with the word "solid" whose line is
 // followed by the word "facet" or "endsolid", in any case. Anything else is
-// binary. Reads from the start; the position afterwards is unset, and a read
-// error here is forgotten (the reader meets it again).
+// binary. Reads from the start; the position afterwards is unset. A read
+// error sets source->failed.
 ModelFormat model_detect_format(ModelSource* source);
 
 // ---- binary_reader.cpp

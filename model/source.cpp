@@ -67,7 +67,12 @@ void model_file_source(FILE* file, ModelSource* source) {
 }
 
 ModelLoadResult model_read(ModelSource* source, Model* model) {
-    if (model_detect_format(source) == MODEL_TEXT)
+    model->facets = nullptr;
+    model->count = 0;
+    ModelFormat format = model_detect_format(source);
+    if (source->failed)
+        return MODEL_CANNOT_OPEN;
+    if (format == MODEL_TEXT)
         return model_read_text(source, model);
     return model_read_binary(source, model);
 }

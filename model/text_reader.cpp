@@ -476,7 +476,7 @@ static int read_blocks(TextScan* s, FacetStore* store, int64_t size, int workers
         int64_t need = (end - s->cursor) / MIN_FACET_TEXT + workers;
         if (store->count + need > INT32_MAX)
             return read_facets(s, store, size);  // the last facets: the one reader keeps the count
-        if (store->capacity - store->count < need && !grow(store, s, size, need))
+        if ((!store->facets || store->capacity - store->count < need) && !grow(store, s, size, need))
             return 0;
         if (!read_parts(s->cursor, end, s->data_end, store, workers)) {
             store->failed = store->count;
@@ -493,6 +493,8 @@ ModelLoadResult model_read_text(ModelSource* source, Model* model) {
     model->facets = nullptr;
     model->count = 0;
     int64_t size = source->size;
+    if (!model_source_seek(source, 0))
+        return MODEL_CANNOT_OPEN;
     int workers = pool_workers();
     int parallel = workers > 1 && size >= PARALLEL_BYTES;
     TextScan s;
@@ -503,9 +505,8 @@ ModelLoadResult model_read_text(ModelSource* source, Model* model) {
         return MODEL_CANNOT_ALLOCATE;
     s.data_end = s.buffer;
     s.cursor = s.buffer;
-    s.file_ended = !model_source_seek(source, 0);
+    s.file_ended = 0;
     s.before = 0;
-    seal(&s);
     refill(&s, s.buffer);
     if (s.data_end - s.buffer >= 3 && memcmp(s.buffer, "\xEF\xBB\xBF", 3) == 0)
         s.cursor += 3;

@@ -12,6 +12,7 @@
 #include <shlwapi.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <thumbcache.h>
 #include <wchar.h>
 #include <windows.h>
@@ -53,22 +54,32 @@ static HRESULT create_provider(IInitializeWithStream** out) {
     return hr;
 }
 
-// The bitmap's rows, top first, after its size.
+// The bitmap's rows, top first, after its size. GetDIBits hands them over
+// in the order asked for, whichever way the bitmap holds them (the sign of
+// a DIB section's height as GetObject tells it is not to be relied on).
 static HRESULT write_bitmap(HBITMAP bitmap, const wchar_t* path) {
-    DIBSECTION dib;
-    if (GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBitsPixel != 32 || !dib.dsBm.bmBits)
+    BITMAP bm;
+    if (GetObjectW(bitmap, sizeof bm, &bm) == 0 || bm.bmBitsPixel != 32)
         return E_UNEXPECTED;
-    int32_t size[2] = {dib.dsBm.bmWidth, dib.dsBm.bmHeight};
-    FILE* file = _wfopen(path, L"wb");
-    if (!file)
-        return E_ACCESSDENIED;
-    fwrite(size, 4, 2, file);
-    int top_down = dib.dsBmih.biHeight < 0;
-    for (int32_t y = 0; y < size[1]; y++) {
-        int32_t row = top_down ? y : size[1] - 1 - y;
-        fwrite((const char*)dib.dsBm.bmBits + (size_t)row * (size_t)dib.dsBm.bmWidthBytes, 4, (size_t)size[0], file);
-    }
-    return fclose(file) == 0 ? S_OK : E_FAIL;
+    int32_t size[2] = {bm.bmWidth, bm.bmHeight};
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size[0];
+    info.bmiHeader.biHeight = -size[1];
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    size_t bytes = (size_t)size[0] * (size_t)size[1] * 4;
+    void* pixels = malloc(bytes);
+    HDC dc = GetDC(nullptr);
+    int rows = pixels ? GetDIBits(dc, bitmap, 0, (UINT)size[1], pixels, &info, DIB_RGB_COLORS) : 0;
+    ReleaseDC(nullptr, dc);
+    FILE* file = rows == size[1] ? _wfopen(path, L"wb") : nullptr;
+    int written = file && fwrite(size, 4, 2, file) == 2 && fwrite(pixels, 1, bytes, file) == bytes;
+    free(pixels);
+    if (file && fclose(file) != 0)
+        written = 0;
+    return written ? S_OK : E_FAIL;
 }
 
 static HRESULT thumbnail(HostJob* job) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "model/model.h"
+#include "pool/pool.h"
 #include "thumbprovider/thumbprovider.h"
 #include "tools/snap_options.h"
 #include "tools/snap_view.h"
@@ -19,6 +20,23 @@ struct ThumbFrameState {
 };
 
 static ThumbFrameState frame_state = {SRWLOCK_INIT};
+
+static const int64_t TEAM_BYTES = 8 << 20;  // smaller models are made faster than threads start
+static const int TEAM_MOST = 8;             // more gain little: the first sort's moves run on one
+
+// The workers for a model of `bytes`: one for a small model; else
+// STLVIEW_THREADS when set, as in the programs, or up to TEAM_MOST of the
+// hardware threads. The picture is the same for every team.
+static int team_for(int64_t bytes) {
+    if (bytes < TEAM_BYTES)
+        return 1;
+    int setting = pool_threads_setting();
+    if (setting > 0)
+        return setting;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors < TEAM_MOST ? (int)info.dwNumberOfProcessors : TEAM_MOST;
+}
 
 // c scaled by alpha a, both 0..255, rounded to nearest.
 static uint32_t premultiplied(uint32_t c, uint32_t a) {
@@ -68,12 +86,9 @@ static HRESULT load_result(ModelLoadResult result, const ThumbStream* stream, co
 }
 
 // The model and its thumbnail, with the lock held and the workers running.
-static HRESULT make_locked(IStream* stream, int32_t size, Thumbnail* thumbnail) {
-    ThumbStream s = {stream, S_OK};
-    ModelSource source;
-    thumb_stream_source(&s, &source);
+static HRESULT make_locked(ThumbStream* stream, ModelSource* source, int32_t size, Thumbnail* thumbnail) {
     Model model = {nullptr, 0};
-    HRESULT hr = load_result(model_read(&source, &model), &s, &source);
+    HRESULT hr = load_result(model_read(source, &model), stream, source);
     if (SUCCEEDED(hr)) {
         model_centre(&model);
         if (!viewer_reserve(model.count))
@@ -88,9 +103,14 @@ static HRESULT make_locked(IStream* stream, int32_t size, Thumbnail* thumbnail) 
 HRESULT thumb_make(IStream* stream, UINT size, HBITMAP* bitmap) {
     int32_t side = size > THUMBNAIL_MAX ? THUMBNAIL_MAX : (int32_t)size;
     Thumbnail thumbnail = {0, 0, nullptr};
+    ThumbStream s = {stream, S_OK};
+    ModelSource source;
+    HRESULT hr = thumb_stream_source(&s, &source);
+    if (FAILED(hr))
+        return hr;
     AcquireSRWLockExclusive(&frame_state.lock);
-    viewer_workers_start(0);
-    HRESULT hr = make_locked(stream, side, &thumbnail);
+    viewer_workers_start(team_for(source.size));
+    hr = make_locked(&s, &source, side, &thumbnail);
     viewer_workers_stop();
     viewer_sort_release();
     ReleaseSRWLockExclusive(&frame_state.lock);

@@ -27,13 +27,18 @@ static int stream_seek(void* context, int64_t offset) {
     return SUCCEEDED(hr);
 }
 
-void thumb_stream_source(ThumbStream* stream, ModelSource* source) {
+HRESULT thumb_stream_source(ThumbStream* stream, ModelSource* source) {
     STATSTG stat;
     source->read = stream_read;
     source->seek = stream_seek;
     source->context = stream;
     source->size = -1;
     source->failed = 0;
-    if (SUCCEEDED(stream->stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= (ULONGLONG)INT64_MAX)
-        source->size = (int64_t)stat.cbSize.QuadPart;
+    HRESULT hr = stream->stream->Stat(&stat, STATFLAG_NONAME);
+    if (FAILED(hr))
+        return hr;
+    if (stat.cbSize.QuadPart > (ULONGLONG)INT64_MAX)
+        return E_OUTOFMEMORY;
+    source->size = (int64_t)stat.cbSize.QuadPart;
+    return S_OK;
 }

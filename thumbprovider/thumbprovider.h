@@ -19,12 +19,14 @@ extern const wchar_t THUMB_PROVIDER_IID_TEXT[];
 // ---- thumb_stream.cpp
 
 // A model source on a COM stream, sized by Stat. The stream's own failure
-// code of the first failed call is kept in error.
+// code of the first failed call is kept in error. A stream that cannot tell
+// its size is refused with Stat's code: the binary reader trusts the count
+// only as far as the size bears it out.
 struct ThumbStream {
     IStream* stream;
     HRESULT error;  // S_OK until a call fails
 };
-void thumb_stream_source(ThumbStream* stream, ModelSource* source);
+HRESULT thumb_stream_source(ThumbStream* stream, ModelSource* source);
 
 // ---- thumb_make.cpp
 
