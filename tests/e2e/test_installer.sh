@@ -47,7 +47,11 @@ check "... its version record names stlview $version" sh -c "echo '$record' | gr
 export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
+# One server for the whole script, its helper programs started by a client on
+# /dev/null: a helper started by a later call would hold that call's pipe.
 trap 'wineserver -k 2>/dev/null; cleanup' EXIT INT TERM
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
 
 w() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 unix() { w winepath -u "$1"; }
