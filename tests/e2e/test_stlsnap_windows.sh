@@ -3,7 +3,8 @@
 # pixel for pixel (the same colour type, every RGBA value) on models and
 # options of each kind; wildcards in its arguments; a finished file replaces
 # the old one and leaves nothing beside it; a path it cannot write is
-# refused as on Linux. Needs no X screen.
+# refused as on Linux, and so are a missing model and a bad option. Needs no
+# X screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
 exe=$wbuild/tools/stlsnap.exe
@@ -75,4 +76,15 @@ check "a folder that does not exist: exit code 1 (got $rc), nothing on standard 
   test "$rc" = 1 -a ! -s "$tmp/w.out"
 check "... the reason on standard error as on Linux" \
   grep -q "^stlsnap: cannot write $tmp/nodir/o.png" "$tmp/w.err"
+
+echo "== messages"
+# A model that cannot be read: the entry's one line on standard output, exit
+# 0, as the Linux stlsnap says it (Wine's console ends lines with CR LF).
+"$stlsnap" "$tmp/missing.stl" "$tmp/m.png" >"$tmp/l.out" 2>/dev/null
+winsnap "$tmp/missing.stl" "$tmp/m.png"
+check "a missing model: the same message, exit code 0 (got $rc), no picture" sh -c \
+  "[ '$rc' = 0 ] && [ -s '$tmp/l.out' ] && cmp -s '$tmp/l.out' '$tmp/w.out' && [ ! -e '$tmp/m.png' ]"
+winsnap --frames 0 "$tmp/letter.stl" "$tmp/m.png"
+check "a bad option: exit code 2 (got $rc), the usage on standard error" sh -c \
+  "[ '$rc' = 2 ] && grep -q '^usage: stlsnap ' '$tmp/w.err' && [ ! -e '$tmp/m.png' ]"
 exit $status
