@@ -11,6 +11,8 @@
 # was. Wine 8's COM reads in-process servers from HKLM's classes only, so for
 # the per-user install the test copies the two class entries to HKLM (and
 # removes them again); the all-users install is asked through COM unchanged.
+# Last, the pages by keyboard: the license, the choice of all users, the
+# folder, the end; and its uninstall.
 # Skipped (77) only where makensis or wine64 is not installed.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
@@ -209,4 +211,43 @@ for view in 64 32; do
 done
 w "$host64" "$model_w" 96 "$(w winepath -w "$tmp/gone.bgra")" >"$tmp/gone.out"
 check "the 64-bit host finds no class any more ($(cat "$tmp/gone.out"))" test "$(cat "$tmp/gone.out")" = "hr=0x80040154"
+echo "== its pages: the license, then for all users chosen with Alt+E"
+# Each key is followed by the page it leads to, by screenshots that changed
+# and then stayed still.
+next_page() { # keys... -> 0 once the window shows something new and still
+  shot "$win" "$tmp/page.png"
+  keys "$@"
+  for _ in $(seq 100); do
+    shot "$win" "$tmp/page2.png"
+    [ "$(differ "$tmp/page.png" "$tmp/page2.png")" != 0 ] && wait_still "$win" "$tmp/page3.png" 10 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+wine "$setup" </dev/null >/dev/null 2>&1 &
+pid=$!
+running="$running $pid"
+win=""
+for _ in $(seq 200); do
+  win=$(xdotool search --onlyvisible --pid "$pid" --name "^stlview $version Setup\$" 2>/dev/null | head -n 1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+if [ -n "$win" ] && wait_still "$win" "$tmp/page.png" 20; then
+  check "Return agrees to the license: the mode page" next_page Return
+  next_page alt+e
+  check "Return after Alt+E: the folder page" next_page Return
+  check "Return installs: the last page" next_page Return
+  keys Return
+  wait_exit "$pid" 20
+  check "Return closes the setup, exit code 0" test "$rc" = 0
+else
+  fail "the setup's window appears"
+  wait_exit "$pid" 1
+fi
+check "the choice on the page installs for all users, in $dir" test -x "$udir/stlview.exe"
+expect 32 "HKLM\\$UNINSTALL" InstallLocation "$dir"
+w "${dir}\\Uninstall.exe" /S >/dev/null
+wait_gone "$udir" HKLM
+check "... and its uninstaller removes it" test ! -e "$udir"
 exit $status
