@@ -37,12 +37,16 @@ install:
 	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs
 	cmake --install build/linux --prefix "$(PREFIX)"
 
-# build/linux/packages/stlview_*.deb and build/windows/packages/stlview-*-win32.zip.
+# build/linux/packages/stlview_*.deb, and build/windows/packages/stlview-*-win32.zip
+# and stlview-*-setup.exe, which hold the 64-bit thumbnail provider of the
+# windows64 build beside the 32-bit programs.
 package:
 	@sh cmake/deps.sh package
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs
 	cd build/linux && cpack -G DEB
+	cmake --preset windows64 >/dev/null
+	cmake --build --preset windows64 -j $(JOBS) --target stlthumb
 	cmake --preset windows >/dev/null
-	cmake --build --preset windows -j $(JOBS) --target stlview
-	cd build/windows && cpack -G ZIP
+	cmake --build --preset windows -j $(JOBS) --target stlview stlsnap stlthumb
+	cd build/windows && cpack -G ZIP && cpack -G NSIS

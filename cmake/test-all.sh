@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the four configurations and runs every test: natively, under the
+# Builds the five configurations and runs every test: natively, under the
 # sanitizers, the threaded frame's tests under ThreadSanitizer, and the
-# Windows build under Wine. Window tests share one Xvfb
-# screen, large enough for the 4 x window.
+# Windows builds (32-bit, and the 64-bit thumbnail provider) under Wine.
+# Window tests share one Xvfb screen, large enough for the 4 x window.
 set -u
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,7 +12,7 @@ jobs=$(nproc)
 sh cmake/format.sh check
 format_status=$?
 
-for preset in linux sanitize tsan windows; do
+for preset in linux sanitize tsan windows windows64; do
   cmake --preset $preset >/dev/null || exit 1
   cmake --build --preset $preset -j "$jobs" || exit 1
 done
@@ -26,6 +26,7 @@ rm -f "$fdfile"
 
 cleanup() {
   WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null
+  WINEPREFIX="$PWD/build/windows64/wineprefix" wineserver -k 2>/dev/null
   kill "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT INT TERM
@@ -36,9 +37,10 @@ trap cleanup EXIT INT TERM
 # test would hold CTest's pipe until the server ends.
 export STLVIEW_WINE_LINGER=
 build/windows/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
+build/windows64/wine-run.sh cmd /c exit </dev/null >/dev/null 2>&1
 
 status=$format_status
-for preset in linux sanitize tsan windows; do
+for preset in linux sanitize tsan windows windows64; do
   echo "== tests: $preset"
   ctest --preset $preset || status=1
 done

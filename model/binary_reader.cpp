@@ -42,24 +42,26 @@ static void map_in_parallel(void* block, size_t size) {
 
 // The little-endian signed count at offset 80. A file too short to hold it
 // has no facets; a read error means the file cannot be read at all.
-static int read_count(FILE* file, int32_t* count) {
+static int read_count(ModelSource* source, int32_t* count) {
     unsigned char bytes[4];
     *count = 0;
-    if (fseek(file, HEADER_BYTES, SEEK_SET) != 0)
+    if (source->size >= 0 && source->size < RECORDS_OFFSET)
         return 1;
-    size_t got = fread(bytes, 1, 4, file);
+    if (!model_source_seek(source, HEADER_BYTES))
+        return 0;
+    size_t got = model_source_read(source, bytes, 4);
     if (got < 4)
-        return !ferror(file);
+        return !source->failed;
     uint32_t bits = (uint32_t)bytes[0] | (uint32_t)bytes[1] << 8 | (uint32_t)bytes[2] << 16 | (uint32_t)bytes[3] << 24;
     memcpy(count, &bits, 4);
     return 1;
 }
 
 // How many whole records lie after the count, or `count` when the size is
-// unknown. Leaves the file positioned at the first record.
-static int32_t records_held(FILE* file, int32_t count) {
+// unknown.
+static int32_t records_held(const ModelSource* source, int32_t count) {
     int32_t held = count;
-    int64_t size = model_file_size(file);
+    int64_t size = source->size;
     if (size >= RECORDS_OFFSET) {
         int64_t records = (size - RECORDS_OFFSET) / RECORD_BYTES;
         if (records < held)
@@ -67,18 +69,17 @@ static int32_t records_held(FILE* file, int32_t count) {
     } else if (size >= 0) {
         held = 0;
     }
-    fseek(file, RECORDS_OFFSET, SEEK_SET);
     return held;
 }
 
 // Reads up to `wanted` records into facets, a block of whole records at a
 // time, in file order. Returns the number of whole records read.
-static int32_t read_records(FILE* file, Facet* facets, int32_t wanted) {
+static int32_t read_records(ModelSource* source, Facet* facets, int32_t wanted) {
     static unsigned char block[BLOCK_RECORDS * RECORD_BYTES];
     int32_t done = 0;
     while (done < wanted) {
         int32_t ask = wanted - done < BLOCK_RECORDS ? wanted - done : BLOCK_RECORDS;
-        size_t got = fread(block, RECORD_BYTES, (size_t)ask, file);
+        size_t got = model_source_read(source, block, (size_t)ask * RECORD_BYTES) / RECORD_BYTES;
         for (size_t i = 0; i < got; i++)
             memcpy(&facets[done + (int32_t)i], block + i * RECORD_BYTES, sizeof(Facet));
         done += (int32_t)got;
@@ -88,11 +89,11 @@ static int32_t read_records(FILE* file, Facet* facets, int32_t wanted) {
     return done;
 }
 
-ModelLoadResult model_read_binary(FILE* file, Model* model) {
+ModelLoadResult model_read_binary(ModelSource* source, Model* model) {
     model->facets = nullptr;
     model->count = 0;
     int32_t count;
-    if (!read_count(file, &count))
+    if (!read_count(source, &count))
         return MODEL_CANNOT_OPEN;
     // A negative count, or one whose storage has no size_t, is reported as
     // it stands; otherwise only the records the file holds get storage.
@@ -100,7 +101,7 @@ ModelLoadResult model_read_binary(FILE* file, Model* model) {
         model->count = count;
         return MODEL_CANNOT_ALLOCATE;
     }
-    int32_t held = records_held(file, count);
+    int32_t held = records_held(source, count);
     Facet* facets = nullptr;
     if (held > 0) {
         facets = (Facet*)malloc((size_t)held * sizeof(Facet));
@@ -110,7 +111,11 @@ ModelLoadResult model_read_binary(FILE* file, Model* model) {
         }
         map_in_parallel(facets, (size_t)held * sizeof(Facet));
     }
+    if (held > 0 && !model_source_seek(source, RECORDS_OFFSET)) {
+        free(facets);
+        return MODEL_CANNOT_OPEN;
+    }
     model->facets = facets;
-    model->count = read_records(file, facets, held);
+    model->count = read_records(source, facets, held);
     return MODEL_LOADED;
 }

@@ -62,12 +62,10 @@ static int looks_like_text(const unsigned char* p, const unsigned char* end, int
     return take_word(&p, end, file_ends, "facet") || take_word(&p, end, file_ends, "endsolid");
 }
 
-ModelFormat model_detect_format(FILE* file) {
+ModelFormat model_detect_format(ModelSource* source) {
     unsigned char probe[PROBE_BYTES];
-    int64_t size = model_file_size(file);
-    fseek(file, 0, SEEK_SET);
-    size_t got = fread(probe, 1, sizeof probe, file);
-    clearerr(file);
+    int64_t size = source->size;
+    size_t got = model_source_seek(source, 0) ? model_source_read(source, probe, sizeof probe) : 0;
     if (size_fits_count(size, probe, got))
         return MODEL_BINARY;
     return looks_like_text(probe, probe + got, got < sizeof probe) ? MODEL_TEXT : MODEL_BINARY;

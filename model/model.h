@@ -23,17 +23,37 @@ enum ModelLoadResult {
     MODEL_CANNOT_ALLOCATE,  // model->count holds the count to report
 };
 
+// A source of bytes that the readers read through: a file, a system stream,
+// memory. The reads move one position along; nothing else moves it.
+struct ModelSource {
+    // Up to size bytes at the position into `into`: how many (0 at the end,
+    // fewer than asked at any time), or -1 on an error.
+    int64_t (*read)(void* context, void* into, size_t size);
+    int (*seek)(void* context, int64_t offset);  // to offset from the start; 0 on an error
+    void* context;
+    int64_t size;  // the source's bytes, or -1 when it cannot be told
+    int failed;    // a read or seek failed: what was read may be partial
+};
+
 // ---- model_load.cpp
 
 // Reads an STL file, binary or text, into model. The file is open only inside
 // this call; after a failure nothing is left open or allocated.
 ModelLoadResult model_load(const char* path, Model* model);
 
-// ---- file_size.cpp
+// ---- source.cpp
 
-// The size of the open file in bytes, or -1 when it cannot be told. Leaves
-// the position at the end.
-int64_t model_file_size(FILE* file);
+// Reads size bytes, short reads gathered; fewer only at the end or on an
+// error (then source->failed is set). Returns how many.
+size_t model_source_read(ModelSource* source, void* into, size_t size);
+// Moves to offset from the start; 0 (and failed set) on an error.
+int model_source_seek(ModelSource* source, int64_t offset);
+// A source on an open file, sized now and positioned at its start.
+void model_file_source(FILE* file, ModelSource* source);
+// The source's model in its format, read from its start. A read error while
+// the format is told is cannot open; after one in the reader the result is
+// the facets read before it, with source->failed set.
+ModelLoadResult model_read(ModelSource* source, Model* model);
 
 // ---- format_detect.cpp
 
@@ -42,29 +62,30 @@ enum ModelFormat {
     MODEL_TEXT,
 };
 
-// Text only when the file cannot be binary by its size and begins (after a
+// Text only when the source cannot be binary by its size and begins (after a
 // UTF-8 byte-order mark and whitespace) with the word "solid" whose line is
 // followed by the word "facet" or "endsolid", in any case. Anything else is
-// binary. Reads from the start of the file; the position afterwards is unset.
-ModelFormat model_detect_format(FILE* file);
+// binary. Reads from the start; the position afterwards is unset. A read
+// error sets source->failed.
+ModelFormat model_detect_format(ModelSource* source);
 
 // ---- binary_reader.cpp
 
-// The whole 50-byte records within both the count at offset 80 and the file.
-// A negative count, or one whose storage no allocation can hold, is reported
-// as cannot allocate with that count; a read error before the count as
-// cannot open.
-ModelLoadResult model_read_binary(FILE* file, Model* model);
+// The whole 50-byte records within both the count at offset 80 and the
+// source. A negative count, or one whose storage no allocation can hold, is
+// reported as cannot allocate with that count; a read error before the count
+// as cannot open.
+ModelLoadResult model_read_binary(ModelSource* source, Model* model);
 
 // ---- text_reader.cpp
 
 // Every well-formed facet of the text form, in file order, through a bounded
-// buffer, in parts on the pool's workers when there are several (the same
-// facets for any team). Malformed facets are dropped and reading resumes at
-// the next "facet"; a word of more than 4096 bytes is no number. At most
-// INT32_MAX facets are kept. Cannot allocate reports the facet count whose
-// storage failed.
-ModelLoadResult model_read_text(FILE* file, Model* model);
+// buffer, read on the calling thread and parsed in parts on the pool's
+// workers when there are several (the same facets for any team). Malformed
+// facets are dropped and reading resumes at the next "facet"; a word of more
+// than 4096 bytes is no number. At most INT32_MAX facets are kept. Cannot
+// allocate reports the facet count whose storage failed.
+ModelLoadResult model_read_text(ModelSource* source, Model* model);
 
 // ---- text_number.cpp
 

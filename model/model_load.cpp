@@ -9,11 +9,9 @@ ModelLoadResult model_load(const char* path, Model* model) {
     FILE* file = fopen(path, "rb");
     if (!file)
         return MODEL_CANNOT_OPEN;
-    ModelLoadResult result;
-    if (model_detect_format(file) == MODEL_TEXT)
-        result = model_read_text(file, model);
-    else
-        result = model_read_binary(file, model);
+    ModelSource source;
+    model_file_source(file, &source);
+    ModelLoadResult result = model_read(&source, model);
     fclose(file);
     return result;
 }

@@ -28,8 +28,8 @@ enum {
 // stops at the end of the data; data_end[1] is not, so every whitespace scan
 // stops there too.
 struct TextScan {
-    FILE* file;    // none for a part already in memory
-    char* buffer;  // capacity + BUFFER_PAD bytes
+    ModelSource* source;  // none for a part already in memory
+    char* buffer;         // capacity + BUFFER_PAD bytes
     size_t capacity;
     const char* cursor;
     const char* data_end;
@@ -113,7 +113,7 @@ static int refill(TextScan* s, const char* keep) {
     s->before += keep - s->buffer;
     memmove(s->buffer, keep, kept);
     size_t room = s->capacity - kept;
-    size_t got = fread(s->buffer + kept, 1, room, s->file);
+    size_t got = model_source_read(s->source, s->buffer + kept, room);
     if (got < room)
         s->file_ended = 1;
     s->cursor = s->buffer;
@@ -326,12 +326,6 @@ static void finish(FacetStore* store) {
         store->facets = facets;
 }
 
-static int64_t file_size(FILE* file) {
-    int64_t size = model_file_size(file);
-    fseek(file, 0, SEEK_SET);
-    return size;
-}
-
 // Every facet of the file into store; 0 when storage runs out.
 static int read_facets(TextScan* s, FacetStore* store, int64_t size) {
     Facet spare;  // where facets beyond INT32_MAX are parsed and dropped
@@ -426,7 +420,7 @@ static void read_part(void* job_data, int worker, int workers) {
     if (begin == end)
         return;
     TextScan s;
-    s.file = nullptr;
+    s.source = nullptr;
     s.buffer = (char*)begin;
     s.capacity = (size_t)(end - begin);
     s.cursor = begin;
@@ -482,7 +476,7 @@ static int read_blocks(TextScan* s, FacetStore* store, int64_t size, int workers
         int64_t need = (end - s->cursor) / MIN_FACET_TEXT + workers;
         if (store->count + need > INT32_MAX)
             return read_facets(s, store, size);  // the last facets: the one reader keeps the count
-        if (store->capacity - store->count < need && !grow(store, s, size, need))
+        if ((!store->facets || store->capacity - store->count < need) && !grow(store, s, size, need))
             return 0;
         if (!read_parts(s->cursor, end, s->data_end, store, workers)) {
             store->failed = store->count;
@@ -495,14 +489,16 @@ static int read_blocks(TextScan* s, FacetStore* store, int64_t size, int workers
     }
 }
 
-ModelLoadResult model_read_text(FILE* file, Model* model) {
+ModelLoadResult model_read_text(ModelSource* source, Model* model) {
     model->facets = nullptr;
     model->count = 0;
-    int64_t size = file_size(file);
+    int64_t size = source->size;
+    if (!model_source_seek(source, 0))
+        return MODEL_CANNOT_OPEN;
     int workers = pool_workers();
     int parallel = workers > 1 && size >= PARALLEL_BYTES;
     TextScan s;
-    s.file = file;
+    s.source = source;
     s.capacity = parallel ? BLOCK_BYTES : BUFFER_BYTES;
     s.buffer = (char*)malloc(s.capacity + BUFFER_PAD);
     if (!s.buffer)

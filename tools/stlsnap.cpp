@@ -31,23 +31,11 @@ static int write_frame(Model* model, const SnapOptions* options) {
     return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
 }
 
-// The picture of frame 2 with no keys: the frame drawn after one depth sort
-// and facing recompute, from file order, as a still model shows from then on.
-// A model that culling hides whole (a single-sided surface seen from behind)
-// is drawn as with culling switched off instead, rather than as nothing.
+// The thumbnail of the fitted, turned model.
 static int write_thumbnail(Model* model, const SnapOptions* options) {
-    ViewerState state;
     gfx_open();
-    viewer_state_init(&state);
-    viewer_sort_and_update_facing(model, &state.max_facing);
-    thumbnail_mark_frame();
-    viewer_draw_facets(model, state.cull_enabled, state.zoom, state.max_facing);
-    if (!thumbnail_any_drawn(gfx_pixels(), FRAME_WIDTH * FRAME_HEIGHT)) {
-        thumbnail_mark_frame();
-        viewer_draw_facets(model, 0, state.zoom, state.max_facing);
-    }
     Thumbnail thumbnail;
-    if (!thumbnail_make(gfx_pixels(), FRAME_WIDTH, FRAME_HEIGHT, options->thumbnail_size, &thumbnail))
+    if (!thumbnail_render(model, options->thumbnail_size, options->turns, options->turn_count, &thumbnail))
         return 0;
     int ok = image_write_png_alpha(options->out, thumbnail.pixels, thumbnail.width, thumbnail.height);
     free(thumbnail.pixels);
@@ -60,10 +48,15 @@ static int snap(const SnapOptions* options) {
     if (!viewer_open_model(options->model, &model))
         return 0;
     viewer_workers_start(snap_threads(options));
-    snap_turn(&model, options->turns, options->turn_count);
-    if (options->fit)
-        viewer_fit(&model);
-    int ok = options->thumbnail_size ? write_thumbnail(&model, options) : write_frame(&model, options);
+    int ok;
+    if (options->thumbnail_size) {
+        ok = write_thumbnail(&model, options);
+    } else {
+        snap_turn(&model, options->turns, options->turn_count);
+        if (options->fit)
+            viewer_fit(&model);
+        ok = write_frame(&model, options);
+    }
     free(model.facets);
     viewer_workers_stop();
     if (ok)

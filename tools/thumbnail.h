@@ -3,6 +3,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "model/model.h"
+#include "tools/snap_view.h"
+
 // Facets' colours have a zero top byte, so a frame filled with this first
 // tells the pixels they wrote from those they did not.
 enum : uint32_t { THUMBNAIL_UNDRAWN = 0xFF000000u };
@@ -25,3 +28,11 @@ int thumbnail_any_drawn(const uint32_t* frame, int32_t count);
 // of the drawn part. Nothing drawn gives one transparent pixel. Returns 0
 // when no memory can be had.
 int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size, Thumbnail* out);
+
+// thumbnail_render.cpp: the model's thumbnail of at most size x size: turned
+// in place by turns, fitted to the window, the settled frame drawn (without
+// culling when culling hides it all) on the frame's workers, then cropped
+// and scaled. The model must be centred, with its frame buffers reserved.
+// Uses the framebuffer and the frame's scratch: one caller at a time.
+// Returns 0 when no memory can be had.
+int thumbnail_render(Model* model, int32_t size, const SnapTurn* turns, int turn_count, Thumbnail* out);

@@ -550,6 +550,10 @@ int viewer_sort_reserve(int32_t count) {
     return count < 2 || scratch_reserve(count);
 }
 
+void viewer_sort_release() {
+    scratch_release();
+}
+
 void viewer_sort_facets(Model* model) {
     sort_facets(model, NULL, NULL);
 }

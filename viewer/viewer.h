@@ -84,6 +84,8 @@ void viewer_sort_facets(Model* model);
 // be. A sort of a model larger than the last reservation reserves first; if
 // that fails, the records keep their order.
 int viewer_sort_reserve(int32_t count);
+// Frees the sort's buffers, for a program that sorts one model now and then.
+void viewer_sort_release();
 // The sort, then viewer_update_facing, with the facing values made while the
 // records move: the same model and maximum as the two calls, one pass fewer.
 void viewer_sort_and_update_facing(Model* model, float* max_facing);

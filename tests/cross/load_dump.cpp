@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "load_dump: cannot open %s\n", argv[1]);
         return 1;
     }
-    ModelFormat format = model_detect_format(file);
+    ModelSource source;
+    model_file_source(file, &source);
+    ModelFormat format = model_detect_format(&source);
     fclose(file);
     Model model;
     if (model_load(argv[1], &model) != MODEL_LOADED) {

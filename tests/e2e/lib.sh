@@ -19,8 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-ok() { echo "ok:   $1"; }
-fail() { echo "FAIL: $1"; status=1; }
+ok() { printf "ok:   %s\n" "$1"; }
+fail() { printf "FAIL: %s\n" "$1"; status=1; }
 check() { # description, then a command that must succeed
   d=$1; shift
   if "$@"; then ok "$d"; else fail "$d"; fi

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The packages: the Debian package of this build unpacks with dpkg-deb and
 # its programs run from there, lintian finds no error or warning in it; the
-# Windows build's ZIP holds the program and its texts in Windows line endings.
+# Windows build's ZIP holds the programs, the thumbnail providers of both
+# bitnesses and its texts in Windows line endings.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 need "$stlsnap" "$make_stl"
 
@@ -49,10 +50,15 @@ check "cpack makes a .zip ($(basename "${zip:-none}"))" test -s "${zip:-/nonexis
 mkdir "$tmp/unzip"
 (cd "$tmp/unzip" && cmake -E tar xf "$zip")
 top=$(ls "$tmp/unzip")
-check "it holds one folder with stlview.exe, README.txt and LICENSE.txt" \
-  test "$(ls "$tmp/unzip/$top" | tr '\n' ' ')" = "LICENSE.txt README.txt stlview.exe "
-check "stlview.exe is a 32-bit Windows console program" \
-  sh -c "file -b '$tmp/unzip/$top/stlview.exe' | grep -q '^PE32 executable (console) Intel 80386'"
+check "it holds one folder with the programs, the two providers, README.txt and LICENSE.txt" \
+  test "$(ls "$tmp/unzip/$top" | tr '\n' ' ')" = "LICENSE.txt README.txt stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe "
+for exe in stlview.exe stlsnap.exe; do
+  check "$exe is a 32-bit Windows console program" \
+    sh -c "file -b '$tmp/unzip/$top/$exe' | grep -q '^PE32 executable (console) Intel 80386'"
+done
+check "stlthumb32.dll is a 32-bit DLL" sh -c "file -b '$tmp/unzip/$top/stlthumb32.dll' | grep -q '^PE32 executable (DLL).*Intel 80386'"
+check "stlthumb64.dll is a 64-bit DLL" sh -c "file -b '$tmp/unzip/$top/stlthumb64.dll' | grep -q '^PE32+ executable (DLL).*x86-64'"
+check "README.txt says how to register them" grep -q '^    regsvr32 stlthumb64.dll' "$tmp/unzip/$top/README.txt"
 for text in README.txt LICENSE.txt; do
   lines=$(wc -l <"$tmp/unzip/$top/$text")
   crlf=$(grep -c "$(printf '\r')$" "$tmp/unzip/$top/$text")

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file)
         abort();
     Model model = {nullptr, 0};
-    ModelLoadResult result = model_read_text(file, &model);
+    ModelSource source;
+    model_file_source(file, &source);
+    ModelLoadResult result = model_read_text(&source, &model);
     fclose(file);
     if (result != MODEL_LOADED)
         abort();

@@ -44,7 +44,9 @@ ModelFormat detect(const std::string& bytes) {
     std::string path = fixture_path("detect.stl");
     write_file(path, bytes);
     FILE* f = fopen(path.c_str(), "rb");
-    ModelFormat format = model_detect_format(f);
+    ModelSource source;
+    model_file_source(f, &source);
+    ModelFormat format = model_detect_format(&source);
     fclose(f);
     remove(path.c_str());
     return format;
@@ -357,7 +359,9 @@ TEST(TextReader, EveryPrefixMatchesTheLiteralReading) {
         std::string path = fixture_path("prefix.stl");
         write_file(path, prefix);
         FILE* f = fopen(path.c_str(), "rb");
-        ASSERT_EQ(model_read_text(f, &model), MODEL_LOADED);
+        ModelSource source;
+        model_file_source(f, &source);
+        ASSERT_EQ(model_read_text(&source, &model), MODEL_LOADED);
         fclose(f);
         remove(path.c_str());
         ASSERT_EQ(model.count, (int32_t)expected.size()) << n;

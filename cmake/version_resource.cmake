@@ -1,0 +1,22 @@
+# stlview_version_resource(TARGET DESCRIPTION): gives a Windows executable or
+# DLL the version record that Explorer's properties and Apps & features show:
+# the project's version, its file name and what it is.
+function(stlview_version_resource target description)
+  get_target_property(type ${target} TYPE)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+    set(STLVIEW_RC_FILETYPE VFT_DLL)
+    set(STLVIEW_RC_FILE ${name}.dll)
+  else()
+    set(STLVIEW_RC_FILETYPE VFT_APP)
+    set(STLVIEW_RC_FILE ${name}.exe)
+  endif()
+  set(STLVIEW_RC_DESCRIPTION "${description}")
+  set(STLVIEW_RC_INTERNAL ${name})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
