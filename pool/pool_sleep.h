@@ -1,0 +1,12 @@
+// The pool's one platform part: a thread that has spun long enough sleeps in
+// the OS on a 32-bit word until another changes it and wakes it.
+#pragma once
+#include <stdint.h>
+
+#include <atomic>
+
+// Sleeps while *word holds seen; may return early, so the caller checks
+// again.
+void pool_sleep(const std::atomic<uint32_t>* word, uint32_t seen);
+// Wakes every thread sleeping on word.
+void pool_wake(std::atomic<uint32_t>* word);
