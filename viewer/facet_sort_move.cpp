@@ -205,13 +205,13 @@ static void move_by_cycles(Facet* facets, int32_t count, int32_t* source) {
 // Moves each record to its place: the positions in key order fill the
 // non-NaN positions in order.
 void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing) {
-    int workers = pool_workers();
+    int workers = sort_team;
     job.facets = facets;
     job.count = count;
     job.ranked = ranked;
     job.faced = max_facing != NULL;
     job.source = ranked < count ? sort_positions_side() : sort_positions();
-    pool_run(find_sources, NULL);
+    pool_run_team(find_sources, NULL, sort_team);
     int32_t back = 0;
     for (int w = 0; w < workers; w++)
         back = job.sources[w].back > back ? job.sources[w].back : back;
@@ -242,7 +242,7 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     job.chunk = (int32_t)chunk;
     job.slots = (int32_t)chunk + back;
     job.max = 0.0f;
-    pool_run(move_chunks, NULL);
+    pool_run_team(move_chunks, NULL, sort_team);
     if (max_facing)
         *max_facing = job.max;
 }
