@@ -23,8 +23,7 @@
 enum {
     SPIN_CHECK = 16,          // pauses between looks at the clock
     TURN_SPINS = 1000,        // pauses before a count's waiter yields: some tens of microseconds
-    TURN_YIELDS = 50,         // yields before it sleeps: the core may be another thread's
-    TURN_SLEEP_US = 50,       // then it looks again after each such sleep
+    TURN_YIELDS = 50,         // yields before it naps: the core may be another thread's
     SETTING_LIMIT = 1000000,  // larger settings are capped by pool_start anyway
 };
 static const int64_t SIGNAL_SPIN_NS = 20000;  // a signal's waiter spins this long, then sleeps
@@ -310,7 +309,7 @@ void pool_wait_turn(int* turns) {
     else if (turn < TURN_SPINS + TURN_YIELDS)
         sched_yield();
     else
-        std::this_thread::sleep_for(std::chrono::microseconds(TURN_SLEEP_US));
+        pool_nap();
     if (*turns < 0)
         *turns = TURN_SPINS + TURN_YIELDS;  // a wait of two billion turns sleeps on
 }

@@ -10,3 +10,6 @@
 void pool_sleep(const std::atomic<uint32_t>* word, uint32_t seen);
 // Wakes every thread sleeping on word.
 void pool_wake(std::atomic<uint32_t>* word);
+// Gives the core away for a moment, for a wait nobody wakes: about 50
+// microseconds where the OS sleeps that briefly, else a yield.
+void pool_nap(void);

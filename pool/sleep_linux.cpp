@@ -2,6 +2,7 @@
 // step, so a change between the caller's check and its sleep is not missed.
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
@@ -14,4 +15,9 @@ void pool_sleep(const std::atomic<uint32_t>* word, uint32_t seen) {
 
 void pool_wake(std::atomic<uint32_t>* word) {
     syscall(SYS_futex, (void*)word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void pool_nap(void) {
+    struct timespec nap = {0, 50000};
+    nanosleep(&nap, nullptr);
 }

@@ -13,3 +13,9 @@ void pool_sleep(const std::atomic<uint32_t>* word, uint32_t seen) {
 void pool_wake(std::atomic<uint32_t>* word) {
     WakeByAddressAll((PVOID)word);
 }
+
+// A sleep lasts a tick of the system's timer, often 15.6 ms: far too long
+// inside a frame.
+void pool_nap(void) {
+    SwitchToThread();
+}
