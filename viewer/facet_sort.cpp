@@ -466,23 +466,29 @@ static int32_t settle_run(const Facet* facets, int32_t first, int32_t len) {
     return groups;
 }
 
-// Each worker settles the runs of equal codes that start in its part of the
-// ranks; a run may reach into the parts after, which then begin past it.
-// Once all have, each writes its part of the positions in key order.
-static void settle_part(void* unused, int worker, int workers) {
+// Each part of the ranks settles the runs of equal codes that start in it; a
+// run may reach into the parts after, which then begin past it. Once all
+// have, each part writes its positions in key order. The three passes hand
+// their parts to whoever is free.
+static void find_own_runs(void* unused, int part, int parts) {
     (void)unused;
     const uint64_t* ranking = sort_scratch.ranking;
     int32_t ranked = job.ranked;
-    PoolRange r = pool_split(ranked, worker, workers);
-    int32_t i = r.begin;
+    int32_t i = pool_split(ranked, part, parts).begin;
     while (i > 0 && i < ranked && ranking[i] >> 32 == ranking[i - 1] >> 32)
         i++;
-    job.parts[worker].own_runs = i;
-    pool_barrier();
+    job.parts[part].own_runs = i;
+}
+
+static void settle_runs(void* unused, int part, int parts) {
+    (void)unused;
+    const uint64_t* ranking = sort_scratch.ranking;
+    int32_t ranked = job.ranked;
+    PoolRange r = pool_split(ranked, part, parts);
     // No entry from the next part's own runs on is read: they may be moving.
-    int32_t limit = worker + 1 < workers ? job.parts[worker + 1].own_runs : ranked;
+    int32_t limit = part + 1 < parts ? job.parts[part + 1].own_runs : ranked;
     int32_t groups = 0;
-    for (; i < r.end; i++) {
+    for (int32_t i = job.parts[part].own_runs; i < r.end; i++) {
         uint64_t code = ranking[i] >> 32;
         int32_t end = i + 1;
         while (end < limit && ranking[end] >> 32 == code)
@@ -492,8 +498,13 @@ static void settle_part(void* unused, int worker, int workers) {
             i = end - 1;
         }
     }
-    job.parts[worker].groups = groups;
-    pool_barrier();
+    job.parts[part].groups = groups;
+}
+
+static void write_positions(void* unused, int part, int parts) {
+    (void)unused;
+    const uint64_t* ranking = sort_scratch.ranking;
+    PoolRange r = pool_split(job.ranked, part, parts);
     int32_t* positions = sort_positions();
     for (int32_t p = r.begin; p < r.end; p++)
         positions[p] = sort_ranked_pos(ranking[p]);
@@ -503,7 +514,9 @@ static void settle_part(void* unused, int worker, int workers) {
 // in key order; returns the number of groups of two or more equal keys.
 static int32_t settle_equal_codes(int32_t ranked) {
     job.ranked = ranked;
-    pool_run_team(settle_part, NULL, sort_team);
+    pool_run_parts(find_own_runs, NULL, sort_team);
+    pool_run_parts(settle_runs, NULL, sort_team);
+    pool_run_parts(write_positions, NULL, sort_team);
     int32_t groups = 0;
     for (int w = 0; w < sort_team; w++)
         groups += job.parts[w].groups;
