@@ -37,7 +37,7 @@ static void map_in_parallel(void* block, size_t size) {
     if (pool_workers() == 1 || size < TOUCH_BYTES)
         return;
     TouchJob job = {(unsigned char*)block, (int32_t)(size / PAGE_BYTES)};
-    pool_run(touch_pages, &job);
+    pool_run_parts(touch_pages, &job, pool_workers());
 }
 
 // The little-endian signed count at offset 80. A file too short to hold it

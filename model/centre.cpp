@@ -75,5 +75,5 @@ void model_centre(Model* model) {
     if (model->count < SHIFT_FACETS)
         shift_facets(&job, 0, 1);
     else
-        pool_run(shift_facets, &job);
+        pool_run_parts(shift_facets, &job, pool_workers());
 }

@@ -455,7 +455,7 @@ static int read_parts(const char* begin, const char* end, const char* data_end, 
         job.room[w] = (int32_t)((job.start[w + 1] - job.start[w]) / MIN_FACET_TEXT + 1);
         first += job.room[w];
     }
-    pool_run(read_part, &job);
+    pool_run_parts(read_part, &job, workers);
     if (job.overflowed)
         return 0;
     for (int w = 0; w < workers; w++) {

@@ -1,12 +1,20 @@
 // The frame's worker threads: a fixed team that runs one task at a time on
-// every worker, the caller included, and returns when all are done. One
-// worker is the plain one-thread path: the task is simply called.
+// its first workers, the caller included, and returns when all are done.
+// One worker is the plain one-thread path: the task is simply called.
+// Workers without a task sleep in the OS.
+//
+// A task runs either in fixed parts, one on each worker of its team, which
+// may meet at barriers, or in parts that whoever is free claims, the caller
+// first: then no part waits for a worker the OS has not yet put on a core.
 #pragma once
 #include <stdint.h>
 
 #include <atomic>
 
-enum { POOL_MAX_WORKERS = 64 };
+enum {
+    POOL_MAX_WORKERS = 64,
+    POOL_MAX_PARTS = 32767,  // parts of one task
+};
 
 // A contiguous part of [0, count).
 struct PoolRange {
@@ -14,7 +22,8 @@ struct PoolRange {
     int32_t end;
 };
 
-// Runs on each worker: worker is 0 .. workers - 1, the caller being worker 0.
+// Runs on each worker: worker is 0 .. workers - 1, the caller being worker 0;
+// or on each part, worker being the part and workers the parts.
 typedef void PoolTask(void* job, int worker, int workers);
 
 // Starts threads - 1 workers beside the caller (all hardware threads when
@@ -33,8 +42,24 @@ int pool_workers(void);
 // Every worker runs task(job, w, n) once; returns when all have returned.
 // Called inside a task, runs task(job, 0, 1) on the calling thread.
 void pool_run(PoolTask* task, void* job);
+// The same on the first team workers only (at least one, at most the team
+// running): a step with less work wakes fewer.
+void pool_run_team(PoolTask* task, void* job, int team);
+// task(job, p, parts) once for each part p, on whichever of the caller and
+// the first parts - 1 workers is free, one part at a time on each; returns
+// when all parts are done, not waiting for a worker that found none left.
+// At most POOL_MAX_PARTS parts.
+// No barrier may be met inside. Called inside a task, runs every part on
+// the calling thread in order.
+void pool_run_parts(PoolTask* task, void* job, int parts);
+// The workers that work can use at work_per_worker each: at least one, at
+// most pool_workers().
+int pool_team_for(int64_t work, int64_t work_per_worker);
+// With sizing off, pool_team_for gives every worker whatever the work: the
+// tests that compare teams on small arrays. On at start.
+void pool_size_teams(int on);
 
-// In a task of the whole team: waits until every worker has reached it.
+// In a task of a team: waits until every worker of its team has reached it.
 // Anywhere else (a task run alone or nested, or a task function called
 // directly) it returns at once, as there is nobody to wait for.
 void pool_barrier(void);
@@ -53,9 +78,9 @@ int32_t pool_count_read(const PoolCount* count);
 // Raises the count from seen by one when nobody raised it since: a claim of
 // the item numbered seen. Returns 1 when the claim is this caller's.
 int pool_count_take(PoolCount* count, int32_t seen);
-// One turn of a wait for a count: spins at first, then yields the core, so a
-// team larger than the machine's cores is slow but never stuck. *turns counts
-// the wait's turns: 0 at its start.
+// One turn of a wait for a count: spins at first, then yields the core, then
+// sleeps a little each turn, so a team larger than the machine's free cores
+// is slow but never stuck. *turns counts the wait's turns: 0 at its start.
 void pool_wait_turn(int* turns);
 
 // The worker's part of [0, count): parts in worker order, sizes differing by

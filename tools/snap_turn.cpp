@@ -45,5 +45,5 @@ static void turn_part(void* context, int worker, int workers) {
 
 void snap_turn(Model* model, const SnapTurn* turns, int count) {
     TurnWork work = {model, turns, count};
-    pool_run(turn_part, &work);
+    pool_run_parts(turn_part, &work, pool_workers());
 }

@@ -1,13 +1,15 @@
 // The draw across the frame's workers, with the one thread's picture. The
-// facets go in rounds of blocks. Each worker fills its own band of rows, round
-// after round, block after block, as soon as a round is projected; between
-// its fills it projects whichever block comes next, each block's triangles
-// copied out band by band, in array order within a band. A pixel has one
-// writer, its band's, which paints the triangles in array order, and a band's
+// facets go in rounds of blocks. Each band of rows is filled round after
+// round, block after block, as soon as a round is projected, by one worker
+// at a time: its own worker when free, else whichever is (so a worker the OS
+// puts aside holds up no band it has not started). Between fills a worker
+// projects whichever block comes next, each block's triangles copied out
+// band by band, in array order within a band. A pixel has one writer at a
+// time, its band's, which paints the triangles in array order, and a band's
 // fill stores exactly the whole fill's pixels on its rows: whatever the team,
-// the same pixels. One worker is one band, and its blocks are filled as
-// projected. Nothing is allocated here: the scratch is fixed by the team's
-// size.
+// the same pixels. The team, a band each, is as large as the facets can keep
+// busy; one worker is one band, and its blocks are filled as projected.
+// Nothing is allocated here: the scratch is fixed by the largest team.
 //
 // The rounds are held in a ring, so the projection runs ahead of the slowest
 // band by a few rounds: a band with much to fill in one round catches up in
@@ -42,6 +44,7 @@ enum {
     SETUP_ROWS = 4,                       // a triangle's set-up, in rows of fill, when the bands are balanced
     ROW_WORK_STRIDE = 464,                // FRAME_HEIGHT rows, a whole number of cache lines
     ALIGNMENT = 64,
+    DRAW_WORKER_FACETS = 8192,  // facets that keep one more band busy long enough to pay off
 };
 
 // One block of a round: its triangles by band, or all of them for every band
@@ -60,7 +63,8 @@ struct BandCut {
 };
 
 struct DrawScratch {
-    int workers;              // the team it is laid out for: one band of rows each
+    int workers;              // the team of the draw: one band of rows each
+    int capacity;             // the largest team it is laid out for
     int round_blocks;         // blocks in each round
     int ring_rounds;          // rounds held at once
     DrawBlock* blocks;        // ring_rounds rounds, round r in place r % ring_rounds
@@ -72,10 +76,12 @@ struct DrawScratch {
 
 // The hand-overs of the draw under way, all counted from its start.
 struct DrawProgress {
-    PoolCount next_block;                       // blocks claimed for projection
-    PoolCount blocks_done[RING_ROUNDS];         // by place in the ring: blocks projected into it
-    PoolCount bands_done[RING_ROUNDS];          // by place in the ring: bands that filled it
-    PoolCount rounds_filled[POOL_MAX_WORKERS];  // by band
+    PoolCount next_block;                        // blocks claimed for projection
+    PoolCount blocks_done[RING_ROUNDS];          // by place in the ring: blocks projected into it
+    PoolCount bands_done[RING_ROUNDS];           // by place in the ring: bands that filled it
+    PoolCount rounds_filled[POOL_MAX_WORKERS];   // by band
+    PoolCount rounds_claimed[POOL_MAX_WORKERS];  // by band: one more than filled while a worker fills it
+    PoolCount fills_done;                        // rounds filled, of all bands
 };
 
 // One worker fills a round as soon as it has projected it: a ring of one.
@@ -85,7 +91,7 @@ static DrawBlock one_worker_blocks[ONE_WORKER_BLOCKS] = {
     {one_worker_triangles[0], 0, 1, {}},
     {one_worker_triangles[1], 0, 1, {}},
 };
-static DrawScratch one_worker = {1, ONE_WORKER_BLOCKS, 1, one_worker_blocks, nullptr, nullptr, {}, nullptr};
+static DrawScratch one_worker = {1, 1, ONE_WORKER_BLOCKS, 1, one_worker_blocks, nullptr, nullptr, {}, nullptr};
 static DrawScratch team;  // for a team of two or more
 static DrawProgress progress;
 
@@ -296,25 +302,43 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
     }
 }
 
-// One worker's draw: its band's next round as soon as that is projected,
-// else the next block whose place in the ring is free, else a wait. A round
-// is projected before any band fills it, and filled by every band before its
-// place is projected again. The band that has filled the fewest rounds can
-// always go on or have its round projected, so the draw never stalls.
+// Fills the band's next round if it is projected, its rows are handed over
+// and no other worker is filling the band; returns whether it did. A band's
+// rounds are claimed one at a time, in order, so each pixel is still painted
+// round after round, by whichever worker is free.
+static int fill_next_round(const DrawJob* job, int band) {
+    const DrawScratch* s = job->scratch;
+    int32_t round = pool_count_read(&progress.rounds_filled[band]);
+    if (round >= job->rounds || !round_projected(s, round) || !rows_handed_over(job, round, band) ||
+        !pool_count_take(&progress.rounds_claimed[band], round))
+        return 0;
+    fill_round(job, round, band);
+    pool_count_add(&progress.bands_done[round % s->ring_rounds], 1);
+    pool_count_add(&progress.rounds_filled[band], 1);
+    pool_count_add(&progress.fills_done, 1);
+    return 1;
+}
+
+// One worker's draw: the next round of its own band or, failing that, of any
+// band, as soon as it may be filled; else the next block whose place in the
+// ring is free; else a wait, until every band has filled every round. A
+// round is projected before any band fills it, and filled by every band
+// before its place is projected again. The band that has filled the fewest
+// rounds can always go on or have its round projected, so the draw never
+// stalls, and a worker that starts late finds the work done.
 static void draw_part(void* job_ptr, int worker, int workers) {
     const DrawJob* job = (const DrawJob*)job_ptr;
     const DrawScratch* s = job->scratch;
     if (workers > 1)
         memset(phase_row_work(s, worker, 0), 0, (size_t)PHASES * ROW_WORK_STRIDE * sizeof(int32_t));
     int64_t blocks = job->rounds * s->round_blocks;
-    int64_t filled = 0;  // rounds this worker's band has filled
+    int64_t fills = job->rounds * s->workers;
     int turns = 0;
-    while (filled < job->rounds) {
-        if (round_projected(s, filled) && rows_handed_over(job, filled, worker)) {
-            fill_round(job, filled, worker);
-            pool_count_add(&progress.bands_done[filled % s->ring_rounds], 1);
-            pool_count_add(&progress.rounds_filled[worker], 1);
-            filled++;
+    while (pool_count_read(&progress.fills_done) < fills) {
+        int filled = 0;
+        for (int b = 0; b < s->workers && !filled; b++)
+            filled = fill_next_round(job, (worker + b) % s->workers);
+        if (filled) {
             turns = 0;
             continue;
         }
@@ -337,8 +361,11 @@ static void reset_progress(void) {
         progress.blocks_done[r].value.store(0, std::memory_order_relaxed);
         progress.bands_done[r].value.store(0, std::memory_order_relaxed);
     }
-    for (int b = 0; b < POOL_MAX_WORKERS; b++)
+    for (int b = 0; b < POOL_MAX_WORKERS; b++) {
         progress.rounds_filled[b].value.store(0, std::memory_order_relaxed);
+        progress.rounds_claimed[b].value.store(0, std::memory_order_relaxed);
+    }
+    progress.fills_done.value.store(0, std::memory_order_relaxed);
 }
 
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
@@ -347,9 +374,13 @@ static void reset_progress(void) {
 // moved by it once it is projected, and with keys each facet's key stored.
 static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing,
                         const ViewerMotion* motion, Facet* moved, double* keys) {
-    int workers = pool_workers();
-    DrawScratch* s = workers > 1 && team.workers == workers ? &team : &one_worker;
     int64_t count = model->count > 0 ? model->count : 0;
+    int workers = pool_team_for(count, DRAW_WORKER_FACETS);
+    DrawScratch* s = workers > 1 && team.capacity >= workers ? &team : &one_worker;
+    if (s == &team && team.workers != workers) {
+        team.workers = workers;  // a team of another size: its bands start even
+        even_bands(&team);
+    }
     int64_t per_round = (int64_t)s->round_blocks * DRAW_BLOCK_SIZE;
     DrawJob job = {
         model, motion, moved, keys, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round, s};
@@ -359,7 +390,7 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
         draw_part(&job, 0, 1);
         return;
     }
-    pool_run(draw_part, &job);
+    pool_run_parts(draw_part, &job, s->workers);
     balance_bands(s);
 }
 
@@ -395,6 +426,7 @@ int viewer_draw_reserve(int workers) {
     char* at = memory + (ALIGNMENT - (uintptr_t)memory % ALIGNMENT);
     team.memory = memory;
     team.workers = workers;
+    team.capacity = workers;
     team.round_blocks = workers * per_worker;
     team.ring_rounds = RING_ROUNDS;
     team.blocks = (DrawBlock*)at;

@@ -28,7 +28,9 @@
 // Every pass runs on the worker pool: each worker reads its own part of the
 // records, counts its own top digits, and scatters its part after the parts
 // of the workers before it; the buckets are shared out whole. So the ranking
-// is the same for any number of workers. The sort stores no keys: a run of
+// is the same for any number of workers. The team is as large as the
+// records keep busy, and the passes without a barrier hand their parts to
+// whichever worker is free. The sort stores no keys: a run of
 // equal codes reads its records' keys again. The frame's draw leaves each
 // record's key in the other array, free between sorts, and the key pass
 // reads those 8 bytes a record instead of the records' 48.
@@ -44,6 +46,7 @@
 #include "viewer/viewer.h"
 
 SortScratch sort_scratch;
+int sort_team = 1;
 size_t sort_scratch_limit = (size_t)-1;
 static size_t scratch_bytes;  // taken so far by the buffers being reserved
 
@@ -267,8 +270,8 @@ static int range_served(const CodeRange* range, const KeyScan* scan) {
 // The key pass on every worker, over the given range of codes.
 static void scan_keys(const CodeRange* range, KeyScan* scan) {
     job.range = *range;
-    pool_run(read_keys, NULL);
-    join_parts(job.facets, pool_workers(), scan);
+    pool_run_parts(read_keys, NULL, sort_team);
+    join_parts(job.facets, sort_team, scan);
 }
 
 // The stable counting pass on the top digit: each worker scatters its part
@@ -360,7 +363,7 @@ static void sort_buckets(void* unused, int worker, int workers) {
 // leave gaps between the parts), then the buckets. The key pass's counts of
 // all parts give the buckets.
 static void sort_codes(int32_t count, int32_t ranked) {
-    int workers = pool_workers();
+    int workers = sort_team;
     job.ranked = ranked;
     int32_t sum = 0;
     int one_value = 0;
@@ -374,12 +377,12 @@ static void sort_codes(int32_t count, int32_t ranked) {
     }
     job.bucket_start[DIGIT_VALUES] = sum;
     if (!one_value || ranked < count) {
-        pool_run(scatter_top, NULL);
+        pool_run_parts(scatter_top, NULL, sort_team);
         uint64_t* t = sort_scratch.ranking;
         sort_scratch.ranking = sort_scratch.other;
         sort_scratch.other = t;
     }
-    pool_run(sort_buckets, NULL);
+    pool_run_parts(sort_buckets, NULL, sort_team);
 }
 
 // An unsigned order of the non-NaN keys, -0 and +0 alike.
@@ -463,23 +466,29 @@ static int32_t settle_run(const Facet* facets, int32_t first, int32_t len) {
     return groups;
 }
 
-// Each worker settles the runs of equal codes that start in its part of the
-// ranks; a run may reach into the parts after, which then begin past it.
-// Once all have, each writes its part of the positions in key order.
-static void settle_part(void* unused, int worker, int workers) {
+// Each part of the ranks settles the runs of equal codes that start in it; a
+// run may reach into the parts after, which then begin past it. Once all
+// have, each part writes its positions in key order. The three passes hand
+// their parts to whoever is free.
+static void find_own_runs(void* unused, int part, int parts) {
     (void)unused;
     const uint64_t* ranking = sort_scratch.ranking;
     int32_t ranked = job.ranked;
-    PoolRange r = pool_split(ranked, worker, workers);
-    int32_t i = r.begin;
+    int32_t i = pool_split(ranked, part, parts).begin;
     while (i > 0 && i < ranked && ranking[i] >> 32 == ranking[i - 1] >> 32)
         i++;
-    job.parts[worker].own_runs = i;
-    pool_barrier();
+    job.parts[part].own_runs = i;
+}
+
+static void settle_runs(void* unused, int part, int parts) {
+    (void)unused;
+    const uint64_t* ranking = sort_scratch.ranking;
+    int32_t ranked = job.ranked;
+    PoolRange r = pool_split(ranked, part, parts);
     // No entry from the next part's own runs on is read: they may be moving.
-    int32_t limit = worker + 1 < workers ? job.parts[worker + 1].own_runs : ranked;
+    int32_t limit = part + 1 < parts ? job.parts[part + 1].own_runs : ranked;
     int32_t groups = 0;
-    for (; i < r.end; i++) {
+    for (int32_t i = job.parts[part].own_runs; i < r.end; i++) {
         uint64_t code = ranking[i] >> 32;
         int32_t end = i + 1;
         while (end < limit && ranking[end] >> 32 == code)
@@ -489,8 +498,13 @@ static void settle_part(void* unused, int worker, int workers) {
             i = end - 1;
         }
     }
-    job.parts[worker].groups = groups;
-    pool_barrier();
+    job.parts[part].groups = groups;
+}
+
+static void write_positions(void* unused, int part, int parts) {
+    (void)unused;
+    const uint64_t* ranking = sort_scratch.ranking;
+    PoolRange r = pool_split(job.ranked, part, parts);
     int32_t* positions = sort_positions();
     for (int32_t p = r.begin; p < r.end; p++)
         positions[p] = sort_ranked_pos(ranking[p]);
@@ -500,9 +514,11 @@ static void settle_part(void* unused, int worker, int workers) {
 // in key order; returns the number of groups of two or more equal keys.
 static int32_t settle_equal_codes(int32_t ranked) {
     job.ranked = ranked;
-    pool_run(settle_part, NULL);
+    pool_run_parts(find_own_runs, NULL, sort_team);
+    pool_run_parts(settle_runs, NULL, sort_team);
+    pool_run_parts(write_positions, NULL, sort_team);
     int32_t groups = 0;
-    for (int w = 0; w < pool_workers(); w++)
+    for (int w = 0; w < sort_team; w++)
         groups += job.parts[w].groups;
     return groups;
 }
@@ -537,6 +553,7 @@ static int sort_facets(Model* model, const double* keys, float* max_facing) {
     if (count < 2 || !scratch_reserve(count))
         return 0;
     job.keys = keys;
+    sort_team = pool_team_for(count, SORT_WORKER_RECORDS);
     KeyScan scan;
     if (!rank_by_code(model->facets, count, &scan))
         return 0;

@@ -3,7 +3,8 @@
 // place of the chunk takes its record from the ring, or from the array when
 // the record stands beyond the chunk, still untouched. A record is wanted at
 // most the farthest move towards the end after its chunk, so the ring needs
-// only a chunk and that many slots, and the workers share each chunk: no two
+// only a chunk and that many slots, and the workers share each chunk in
+// parts claimed by whoever is free: no two
 // write one slot or one place.
 // The frame's sort gives each record its facing value as it is written,
 // which saves the recompute its own pass over the records.
@@ -52,7 +53,7 @@ struct MoveJob {
     int faced;  // give the facing values
     float max;  // running maximum of the chunks written so far
     SourcePart sources[POOL_MAX_WORKERS];
-    ChunkPart parts[2][POOL_MAX_WORKERS];  // by chunk parity: one is read while the next is written
+    ChunkPart parts[POOL_MAX_WORKERS];  // the chunk's, by part
 };
 
 static MoveJob job;
@@ -157,26 +158,43 @@ static void join_maxima(const ChunkPart* parts, int workers) {
     }
 }
 
-// The chunks in order, each shared by all workers: save, wait, write, wait.
-// Worker 0 folds a chunk's maxima while the others save the next one; they
-// write theirs in the other half of the parts.
-static void move_chunks(void* unused, int worker, int workers) {
+// The chunk under way, [c, end) with c in slot c_slot of the ring.
+struct ChunkAt {
+    int32_t c;
+    int32_t end;
+    int32_t c_slot;
+};
+
+static ChunkAt chunk_at;
+
+static PoolRange chunk_share(int part, int parts) {
+    PoolRange share = pool_split(chunk_at.end - chunk_at.c, part, parts);
+    return PoolRange{share.begin + chunk_at.c, share.end + chunk_at.c};
+}
+
+static void save_part(void* unused, int part, int parts) {
     (void)unused;
-    int parity = 0;
-    for (int32_t c = 0, c_slot = 0; c < job.count; c += job.chunk, parity ^= 1) {
-        int32_t end = job.count - c < job.chunk ? job.count : c + job.chunk;
-        PoolRange share = pool_split(end - c, worker, workers);
-        share.begin += c;
-        share.end += c;
-        save_share(share, c, c_slot);
-        pool_barrier();
-        ChunkPart* part = &job.parts[parity][worker];
-        part->begin = share.begin;
-        part->end = share.end;
-        part->max = write_share(share, c, end, c_slot);
-        pool_barrier();
-        if (worker == 0 && job.faced)
-            join_maxima(job.parts[parity], workers);
+    save_share(chunk_share(part, parts), chunk_at.c, chunk_at.c_slot);
+}
+
+static void write_part(void* unused, int part, int parts) {
+    (void)unused;
+    PoolRange share = chunk_share(part, parts);
+    ChunkPart* out = &job.parts[part];
+    out->begin = share.begin;
+    out->end = share.end;
+    out->max = write_share(share, chunk_at.c, chunk_at.end, chunk_at.c_slot);
+}
+
+// The chunks in order, each shared out in parts that whoever is free takes:
+// every part saved, then every part written, then the chunk's maxima folded.
+static void move_chunks(int parts) {
+    for (int32_t c = 0, c_slot = 0; c < job.count; c += job.chunk) {
+        chunk_at = ChunkAt{c, job.count - c < job.chunk ? job.count : c + job.chunk, c_slot};
+        pool_run_parts(save_part, NULL, parts);
+        pool_run_parts(write_part, NULL, parts);
+        if (job.faced)
+            join_maxima(job.parts, parts);
         c_slot = (int32_t)(((int64_t)c_slot + job.chunk) % job.slots);
     }
 }
@@ -205,13 +223,13 @@ static void move_by_cycles(Facet* facets, int32_t count, int32_t* source) {
 // Moves each record to its place: the positions in key order fill the
 // non-NaN positions in order.
 void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing) {
-    int workers = pool_workers();
+    int workers = sort_team;
     job.facets = facets;
     job.count = count;
     job.ranked = ranked;
     job.faced = max_facing != NULL;
     job.source = ranked < count ? sort_positions_side() : sort_positions();
-    pool_run(find_sources, NULL);
+    pool_run_team(find_sources, NULL, sort_team);
     int32_t back = 0;
     for (int w = 0; w < workers; w++)
         back = job.sources[w].back > back ? job.sources[w].back : back;
@@ -242,7 +260,7 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     job.chunk = (int32_t)chunk;
     job.slots = (int32_t)chunk + back;
     job.max = 0.0f;
-    pool_run(move_chunks, NULL);
+    move_chunks(sort_team);
     if (max_facing)
         *max_facing = job.max;
 }

@@ -280,9 +280,9 @@ static void count_parts(void* unused, int worker, int workers) {
 static int count_smaller_by_ranks(int32_t count, int32_t ranked) {
     tie_job.count = count;
     tie_job.ranked = ranked;
-    tie_job.parts = pool_workers() < TIE_PARTS ? pool_workers() : TIE_PARTS;
+    tie_job.parts = sort_team < TIE_PARTS ? sort_team : TIE_PARTS;
     tie_job.over = 0;
-    pool_run(count_parts, NULL);
+    pool_run_team(count_parts, NULL, sort_team);
     return !__atomic_load_n(&tie_job.over, __ATOMIC_RELAXED);
 }
 
@@ -361,5 +361,5 @@ void sort_order_ties(int32_t count, int32_t ranked) {
     if (!count_smaller_by_ranks(count, ranked))
         count_smaller_before(count, ranked);
     ties_ranked = ranked;
-    pool_run(order_part, NULL);
+    pool_run_parts(order_part, NULL, sort_team);
 }

@@ -128,6 +128,8 @@ int32_t draw_project_block(const Model* model, int32_t begin, int32_t end, int c
     return project_facets(model, visible, n, zoom, max_facing, out);
 }
 
+enum { FACING_WORKER_FACETS = 32768 };  // facets that keep one more worker busy long enough to pay off
+
 // The facing recompute on one worker's part of the array.
 struct FacingJob {
     Model* model;
@@ -159,6 +161,6 @@ void viewer_update_facing(Model* model, float* max_facing) {
         return;
     FacingJob job;
     job.model = model;
-    pool_run(facing_part, &job);
+    pool_run_parts(facing_part, &job, pool_team_for(model->count, FACING_WORKER_FACETS));
     *max_facing = facing_maximum_of_parts(job.part_max, job.part_empty, job.parts);
 }

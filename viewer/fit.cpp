@@ -65,7 +65,7 @@ float viewer_fit_factor(const Model* model) {
     work.model = model;
     for (FitReach& r : work.reach)
         r = FitReach{0.0, 0.0, 0.0, 0.0};
-    pool_run(reach_part, &work);
+    pool_run_parts(reach_part, &work, pool_workers());
     // The largest of each is the same whichever worker found it.
     FitReach reach = {0.0, 0.0, 0.0, 0.0};
     for (const FitReach& r : work.reach) {
@@ -101,5 +101,5 @@ static void scale_part(void* context, int worker, int workers) {
 
 void viewer_fit(Model* model) {
     ScaleWork work = {model, viewer_fit_factor(model)};
-    pool_run(scale_part, &work);
+    pool_run_parts(scale_part, &work, pool_workers());
 }

@@ -5,6 +5,8 @@
 #include "pool/pool.h"
 #include "viewer/viewer.h"
 
+enum { MOTION_WORKER_FACETS = 32768 };  // facets that keep one more worker busy long enough to pay off
+
 static void add_pass(ViewerMotion* motion, int kind, double c, double s, float delta) {
     motion->pass[motion->passes++] = MotionPass{kind, c, s, delta};
 }
@@ -43,7 +45,7 @@ void viewer_apply_passes(Model* model, const ViewerMotion* motion) {
     if (motion->passes == 0)
         return;  // the workers are not woken for nothing
     MotionJob job = {model, motion};
-    pool_run(motion_part, &job);
+    pool_run_parts(motion_part, &job, pool_team_for(model->count, MOTION_WORKER_FACETS));
 }
 
 void viewer_apply_motion(Model* model, const ViewerState* state) {

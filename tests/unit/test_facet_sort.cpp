@@ -98,6 +98,7 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases) {
         faced_want.push_back(w);
         max_want.push_back(max);
     }
+    pool_size_teams(0);  // every worker, even for a few records
     for (int threads : THREAD_COUNTS) {
         ASSERT_EQ(threads, pool_start(threads));
         for (size_t i = 0; i < cases.size(); i++) {
@@ -137,6 +138,7 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases) {
             ASSERT_EQ(0, memcmp(&max_one_worker[i], &faced_max, sizeof faced_max)) << what << ": maximum's bits";
         }
     }
+    pool_size_teams(1);
     pool_stop();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/stl_gen.h"
 #include "viewer/viewer.h"
@@ -315,7 +316,9 @@ struct TeamModel {
 };
 
 // Each model drawn twice by each team, since the bands are cut again after a
-// draw, and compared with the one worker's picture pixel for pixel.
+// draw, and compared with the one worker's picture pixel for pixel: every
+// worker of the team drawing, and as many as the facets can use (the small
+// models on fewer bands than the scratch is laid out for).
 TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
     std::mt19937 rng(77);
     Model torus;
@@ -342,16 +345,20 @@ TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
         {"overlapping triangles", overlapping_model(&rng, 2000), 0, 1},
         {"one facet", overlapping_model(&rng, 1), 0, 1},
     };
-    for (const TeamModel& m : models) {
-        viewer_workers_start(1);
-        std::vector<Color> want = draw(m.facets, m.cull, m.zoom, 3.0f);
-        ASSERT_GT(lit(want), 1000) << m.what;
-        for (int team : kTeams) {
-            ASSERT_EQ(viewer_workers_start(team), team);
-            for (int pass = 0; pass < 2; pass++) {
-                std::vector<Color> got = draw(m.facets, m.cull, m.zoom, 3.0f);
-                ASSERT_TRUE(got == want) << m.what << ", " << team << " workers, draw " << pass + 1 << ": " << lit(got)
-                                         << " pixels lit, want " << lit(want);
+    for (int sized = 0; sized < 2; sized++) {
+        pool_size_teams(sized);
+        for (const TeamModel& m : models) {
+            viewer_workers_start(1);
+            std::vector<Color> want = draw(m.facets, m.cull, m.zoom, 3.0f);
+            ASSERT_GT(lit(want), 1000) << m.what;
+            for (int team : kTeams) {
+                ASSERT_EQ(viewer_workers_start(team), team);
+                for (int pass = 0; pass < 2; pass++) {
+                    std::vector<Color> got = draw(m.facets, m.cull, m.zoom, 3.0f);
+                    ASSERT_TRUE(got == want)
+                        << m.what << ", " << team << " workers" << (sized ? ", sized" : "") << ", draw " << pass + 1
+                        << ": " << lit(got) << " pixels lit, want " << lit(want);
+                }
             }
         }
     }
@@ -376,6 +383,7 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
     };
     const int counts[] = {1, 257, 9000};
     const int teams[] = {1, 2, 3, 8, 16};
+    pool_size_teams(0);  // every worker, even for one block
     for (int count : counts) {
         std::vector<Facet> facets = scattered_model(&rng, count, 150.0f);
         for (const Motion& m : motions) {
@@ -413,6 +421,7 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
             }
         }
     }
+    pool_size_teams(1);
     viewer_workers_stop();
 }
 
@@ -524,6 +533,7 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
     }
     std::vector<std::vector<Facet>> want(cases.size());
     std::vector<uint32_t> want_max(cases.size());
+    pool_size_teams(0);  // every worker, even for a few values
     for (int team = 1; team <= 17; team++) {
         viewer_workers_start(team);
         for (size_t c = 0; c < cases.size(); c++) {
@@ -545,6 +555,7 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
                 << "case " << c << ", " << team << " workers";
         }
     }
+    pool_size_teams(1);
     viewer_workers_stop();
 }
 

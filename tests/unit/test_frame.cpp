@@ -16,6 +16,7 @@
 #include "display/mouse_latch.h"
 #include "display/null/display_null.h"
 #include "model/model.h"
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "support/pixel_capture.h"
 #include "viewer/viewer.h"
@@ -358,6 +359,7 @@ TEST(ViewerMotion, EveryTeamMovesEachFacetAsTheLiteralPasses) {
     std::mt19937 rng(99);
     const int teams[] = {2, 3, 5, 8, 16};
     const int counts[] = {1, 3, 16, 17, 1000};
+    pool_size_teams(0);  // every worker, even for one facet
     for (int team : teams) {
         ASSERT_EQ(viewer_workers_start(team), team);
         for (int count : counts) {
@@ -375,6 +377,7 @@ TEST(ViewerMotion, EveryTeamMovesEachFacetAsTheLiteralPasses) {
             ASSERT_EQ(first_difference(got, want), "") << team << " workers, " << count << " facets";
         }
     }
+    pool_size_teams(1);
     viewer_workers_stop();
 }
 

@@ -6,7 +6,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "pool/pool.h"
@@ -219,5 +223,122 @@ TEST(PoolRun, ATaskInsideATaskRunsOnItsCallerAlone) {
         EXPECT_EQ(job.inner_alone.load(), workers);
         EXPECT_EQ(pool_workers(), workers);
     }
+    pool_stop();
+}
+
+// A task on part of the team: its first workers run it once each, the
+// others not at all, and its barriers wait for that part alone.
+TEST(PoolRun, ASmallerTeamRunsOnItsFirstWorkers) {
+    ASSERT_EQ(pool_start(8), 8);
+    for (int team : {1, 2, 3, 5, 8, 12}) {
+        RunLog log{};
+        log.team = team < 8 ? team : 8;
+        for (int t = 0; t < 500; t++)
+            pool_run_team(log_run, &log, team);
+        for (int w = 0; w < POOL_MAX_WORKERS; w++)
+            EXPECT_EQ(log.runs[w].load(), w < log.team ? 500 : 0) << "worker " << w << " of a team of " << team;
+        EXPECT_EQ(log.wrong_team.load(), 0);
+        PhaseJob phased{};
+        pool_run_team(phases, &phased, team);
+        EXPECT_EQ(phased.stale.load(), 0) << team << " workers";
+    }
+    pool_stop();
+}
+
+// Parts claimed by whoever is free: each part once, whatever the team, and
+// the sums of the parts, added in part order, the one thread's. A part run
+// by a worker thread sleeps first, as a worker put aside by the OS would:
+// the others claim the rest meanwhile, and the result does not change.
+struct PartsJob {
+    std::atomic<int> runs[300];
+    std::atomic<int> wrong_count;
+    int64_t sums[300];
+    int parts;
+    int delayed;  // parts a worker thread waits in before working
+    std::atomic<int> delays;
+};
+
+static thread_local int is_caller;
+
+static void sum_part(void* job_ptr, int part, int parts) {
+    PartsJob* job = (PartsJob*)job_ptr;
+    if (parts != job->parts)
+        job->wrong_count++;
+    if (!is_caller && job->delays.fetch_add(1) < job->delayed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job->runs[part]++;
+    int64_t sum = 0;
+    PoolRange r = pool_split(100000, part, parts);
+    for (int32_t i = r.begin; i < r.end; i++)
+        sum += (int64_t)i * i % 7919;
+    job->sums[part] = sum;
+}
+
+TEST(PoolRunParts, EveryPartOnceAndTheSameSumsWithAWorkerHeldBack) {
+    is_caller = 1;
+    int64_t want = 0;
+    for (int32_t i = 0; i < 100000; i++)
+        want += (int64_t)i * i % 7919;
+    for (int threads : {1, 2, 3, 5, 16}) {
+        ASSERT_EQ(pool_start(threads), threads);
+        for (int parts : {1, 2, 3, 7, 16, 64, 300}) {
+            for (int delayed : {0, 1}) {
+                PartsJob job{};
+                job.parts = parts;
+                job.delayed = delayed;
+                pool_run_parts(sum_part, &job, parts);
+                int64_t sum = 0;
+                for (int p = 0; p < parts; p++) {
+                    EXPECT_EQ(job.runs[p].load(), 1)
+                        << "part " << p << " of " << parts << ", " << threads << " workers";
+                    sum += job.sums[p];
+                }
+                EXPECT_EQ(sum, want) << parts << " parts, " << threads << " workers";
+                EXPECT_EQ(job.wrong_count.load(), 0);
+            }
+        }
+    }
+    pool_stop();
+}
+
+TEST(PoolTeamFor, AsManyWorkersAsTheWorkCanUseWithinTheTeam) {
+    ASSERT_EQ(pool_start(6), 6);
+    struct Case {
+        int64_t work, per_worker;
+        int team;
+    };
+    const Case cases[] = {
+        {0, 100, 1},   {-5, 100, 1},  {1, 100, 1}, {100, 100, 1}, {101, 100, 2},
+        {599, 100, 6}, {601, 100, 6}, {1, 0, 1},   {5, 0, 5},     {(int64_t)1 << 40, 1, 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pool_team_for(c.work, c.per_worker), c.team) << c.work << " at " << c.per_worker;
+    pool_size_teams(0);
+    EXPECT_EQ(pool_team_for(1, 100), 6);  // unsized: every worker
+    pool_size_teams(1);
+    pool_stop();
+    EXPECT_EQ(pool_team_for(1000, 1), 1);
+}
+
+// Workers without a task sleep in the OS: after a burst of tasks, an idle
+// team of eight takes next to no CPU time in half a second (spinning, it
+// would take about four seconds).
+static double process_cpu_seconds(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void nothing(void*, int, int) {}
+
+TEST(PoolIdle, WaitingWorkersTakeNoCpuTime) {
+    ASSERT_EQ(pool_start(8), 8);
+    for (int t = 0; t < 1000; t++)
+        pool_run(nothing, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // past every waiter's spin
+    double before = process_cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double idle = process_cpu_seconds() - before;
+    EXPECT_LT(idle, 0.1) << "seconds of CPU time while idle";
     pool_stop();
 }
