@@ -70,12 +70,21 @@ void viewer_frame(Model* model, ViewerState* state) {
     ViewerMotion motion;
     viewer_motion_of(state, &motion);
     double* keys = viewer_sort_keys(model->count);
+    int keyed = 0;
     gfx_clear();
     viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys);
     gfx_present();
-    if (key_pressed())
+    if (key_pressed()) {
         viewer_handle_key(state, key_read());
+        keyed = 1;
+    }
     viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
+    state->repeats = state->sorted && motion.passes == 0 && !keyed;
+    state->sorted = 1;
+}
+
+int viewer_is_still(const ViewerState* state) {
+    return state->repeats && !key_pressed();
 }
 
 // Starts the workers, opens the display and sets up the state for the first
@@ -92,10 +101,15 @@ void viewer_start(Model* model, ViewerState* state) {
     viewer_start_threads(model, state, pool_threads_setting());
 }
 
-// Opens the window and runs frames until the window ends the process.
+// Opens the window and runs frames until the window ends the process. A
+// frame that would repeat the last picture waits for input instead; a window
+// uncovered meanwhile is repainted from the last picture.
 void viewer_run(Model* model) {
     ViewerState state;
     viewer_start(model, &state);
-    for (;;)
+    for (;;) {
         viewer_frame(model, &state);
+        while (viewer_is_still(&state) && display_wait()) {
+        }
+    }
 }
