@@ -53,6 +53,8 @@ void display_sdl_pace_start(SDL_Window* window, SDL_Renderer* renderer) {
 }
 
 void display_sdl_pace() {
+    if (pace.clock.period == 0)
+        return;
     int64_t now = now_ns();
     int64_t due = pace_due(&pace.clock, now);
     if (due > now)

@@ -30,7 +30,8 @@ void display_win32_pace_start() {
     pace.clock.period = 0;
     if (!pace.wanted)
         return;
-    QueryPerformanceFrequency(&pace.frequency);
+    if (!QueryPerformanceFrequency(&pace.frequency) || pace.frequency.QuadPart <= 0)
+        return;
     pace.timer = CreateWaitableTimerExW(NULL, NULL, HIGH_RESOLUTION_TIMER, TIMER_ALL_ACCESS);
     if (!pace.timer) {
         // Older systems: an ordinary timer, whose waits end on the system
@@ -43,6 +44,8 @@ void display_win32_pace_start() {
 }
 
 void display_win32_pace() {
+    if (pace.clock.period == 0)
+        return;
     int64_t now = now_ns();
     int64_t due = pace_due(&pace.clock, now);
     if (due <= now)
