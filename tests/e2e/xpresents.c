@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
        reset; the last rectangle of a request has more == False. */
     XDamageCreate(display, window, XDamageReportRawRectangles);
     XSync(display, False);
+    /* The server reports the whole window once as the damage starts. */
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
     long count = 0;
     double end = now_s() + seconds;
     for (;;) {
