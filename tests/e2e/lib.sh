@@ -7,6 +7,7 @@ build=${STLVIEW_BUILD:?STLVIEW_BUILD must name the linux build directory}
 stlsnap=$build/tools/stlsnap
 make_stl=$build/tools/make_stl
 xclose=$build/tests/xclose
+xshot=$build/tests/xshot
 tmp=$(mktemp -d)
 status=0
 xvfb=""
@@ -30,6 +31,7 @@ need() { # files that must be executable
 }
 
 need_x() { # an X screen large enough for the 4 x window
+  need "$xshot"
   if [ -z "${DISPLAY:-}" ]; then
     Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
     xvfb=$!
@@ -98,8 +100,11 @@ wait_exit() { # pid seconds
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null; }
 keys() { focus "$win"; xdotool key --delay 100 "$@"; }
 
+# Read by a tool of ours: ImageMagick's import grabs the server while it
+# reads, and now and then waited for an event with the grab held, which
+# stopped every client (the window's own program too) for good.
 shot() { # window out.png: the X window's pixels, which are the client area
-  import -window "$1" "png:$2" 2>/dev/null
+  "$xshot" "$1" >"$2.ppm" 2>/dev/null && convert "$2.ppm" "png:$2" 2>/dev/null
 }
 
 differ() { # a b -> number of differing pixels ("" when the sizes differ)
