@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Window window = (Window)strtoul(argv[1], NULL, 0);
-    double seconds = atof(argv[2]);
+    double seconds = strtod(argv[2], NULL);
     /* Raw rectangles: a report for every request, not only the first after a
        reset; the last rectangle of a request has more == False. */
     XDamageCreate(display, window, XDamageReportRawRectangles);

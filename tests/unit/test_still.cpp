@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "display/display.h"
@@ -43,23 +44,37 @@ PixelCapture presented() {
     return capture;
 }
 
+// Frame numbers as runs: "2-3 10-24".
+std::string runs(const std::vector<int>& frames) {
+    std::string out;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1)
+            j++;
+        out += (out.empty() ? "" : " ") + std::to_string(frames[i]);
+        if (j > i)
+            out += "-" + std::to_string(frames[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 struct StillCase {
     const char* name;
-    std::vector<NullKey> keys;
-    std::vector<int> still_after;  // frames after which the loop may wait, of the first 24
+    NullKey keys[4];
+    int32_t key_count;
+    const char* still_after;  // frames of the first 24 after which the loop may wait
 };
 
 // Keys: 88 X, 13 Enter, 107 keypad +, 109 keypad -, 37 Left, 32 Space.
 const StillCase still_cases[] = {
-    {"no keys: still from the frame after the first sorted one", {}, {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                                                      14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
-    {"a spin, then stopped", {{4, 88}, {9, 88}}, {2, 3, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+    {"no keys: still from the frame after the first sorted one", {}, 0, "2-24"},
+    {"a spin, then stopped", {{4, 88}, {9, 88}}, 2, "2-3 10-24"},
     {"zoom and culling keys each draw one frame more",
      {{3, 107}, {6, 13}, {9, 109}, {12, 32}},
-     {2, 4, 5, 7, 8, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
-    {"a drift stopped by Space",
-     {{3, 37}, {8, 32}},
-     {2, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+     4,
+     "2 4-5 7-8 10-11 13-24"},
+    {"a drift stopped by Space", {{3, 37}, {8, 32}}, 2, "2 9-24"},
 };
 
 class ViewerStill : public ::testing::TestWithParam<StillCase> {};
@@ -69,7 +84,7 @@ TEST_P(ViewerStill, TheFrameAfterAStillOneRepeatsIt) {
     std::vector<Facet> facets = letter_with_ties_and_nan();
     Model model = {facets.data(), (int32_t)facets.size()};
     ASSERT_EQ(viewer_reserve(model.count), 1);
-    display_null_script(c.keys.data(), (int32_t)c.keys.size());
+    display_null_script(c.keys, c.key_count);
     ViewerState state;
     viewer_start_threads(&model, &state, 3);
     std::vector<int> still_after;
@@ -92,7 +107,7 @@ TEST_P(ViewerStill, TheFrameAfterAStillOneRepeatsIt) {
         last_facets = facets;
         last_max = state.max_facing;
     }
-    EXPECT_EQ(still_after, c.still_after);
+    EXPECT_EQ(runs(still_after), c.still_after) << c.name;
     viewer_workers_stop();
 }
 
