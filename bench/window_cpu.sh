@@ -4,7 +4,8 @@
 # the process's user and system time (/proc/PID/stat fields 14 and 15; a
 # Windows program under Wine is a Linux process of its own) over
 # STLVIEW_CPU_SECONDS (5), in cores; presents are the window's X damage
-# reports over the same time. STLVIEW_THREADS and STLVIEW_VSYNC are passed on.
+# reports over the same time. STLVIEW_THREADS and STLVIEW_VSYNC are passed on;
+# STLVIEW_CPU_LINUX_ONLY=1 or STLVIEW_CPU_WINE_ONLY=1 measures one program.
 # usage: STLVIEW_BUILD=build/linux [STLVIEW_WINDOWS_BUILD=build/windows] \
 #        STLVIEW_SOURCE=. sh bench/window_cpu.sh
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
@@ -23,7 +24,7 @@ process_of() { # started pid, program path -> pid
   case "$2" in
     *.exe)
       for p in $(ps -eo pid=); do
-        tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q "$(basename "$2")" &&
+        tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -q "$(basename "$2")" &&
           [ "$(awk '{print $3}' "/proc/$p/stat" 2>/dev/null)" != Z ] && { echo "$p"; return; }
       done ;;
     *) echo "$1" ;;
@@ -58,8 +59,8 @@ measure() { # name program [runner...]
   done
 }
 
-measure linux "$build/viewer/stlview"
-if [ -n "${STLVIEW_WINDOWS_BUILD:-}" ]; then
+[ -n "${STLVIEW_CPU_WINE_ONLY:-}" ] || measure linux "$build/viewer/stlview"
+if [ -n "${STLVIEW_WINDOWS_BUILD:-}" ] && [ -z "${STLVIEW_CPU_LINUX_ONLY:-}" ]; then
   "$STLVIEW_WINDOWS_BUILD/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null
   measure wine "$STLVIEW_WINDOWS_BUILD/viewer/stlview.exe" "$STLVIEW_WINDOWS_BUILD/wine-run.sh"
 fi
