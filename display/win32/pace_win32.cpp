@@ -7,12 +7,14 @@
 
 enum { HIGH_RESOLUTION_TIMER = 0x2 };  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, Windows 10 1803 on
 
+typedef UINT(WINAPI* TimePeriod)(UINT milliseconds);  // winmm's timeBeginPeriod and timeEndPeriod
+
 // The pacing of the one window.
 struct Win32Pace {
     int wanted;               // pacing and idle waits on (STLVIEW_VSYNC is not 0)
     PaceClock clock;          // the sleep to the next tick
     HANDLE timer;             // what the sleep waits on
-    int coarse;               // the timer is an ordinary one: the system tick was set to 1 ms
+    TimePeriod end_period;    // set when the system tick was set to 1 ms for an ordinary timer
     LARGE_INTEGER frequency;  // of the performance counter
 };
 
@@ -23,6 +25,18 @@ static int64_t now_ns() {
     QueryPerformanceCounter(&count);
     int64_t f = pace.frequency.QuadPart;
     return count.QuadPart / f * 1000000000 + count.QuadPart % f * 1000000000 / f;
+}
+
+// winmm is loaded only on the systems that need it, so the program imports
+// nothing more where the timer is a high-resolution one.
+static void fine_system_tick() {
+    HMODULE winmm = LoadLibraryA("winmm.dll");
+    if (!winmm)
+        return;
+    TimePeriod begin = (TimePeriod)(void*)GetProcAddress(winmm, "timeBeginPeriod");
+    TimePeriod end = (TimePeriod)(void*)GetProcAddress(winmm, "timeEndPeriod");
+    if (begin && end && begin(1) == TIMERR_NOERROR)
+        pace.end_period = end;
 }
 
 void display_win32_pace_start() {
@@ -37,7 +51,7 @@ void display_win32_pace_start() {
         // Older systems: an ordinary timer, whose waits end on the system
         // tick, at 1 ms for as long as the window is open.
         pace.timer = CreateWaitableTimerW(NULL, FALSE, NULL);
-        pace.coarse = timeBeginPeriod(1) == TIMERR_NOERROR;
+        fine_system_tick();
     }
     if (pace.timer)
         pace_start(&pace.clock, GetDeviceCaps(display_state.dc, VREFRESH));
@@ -59,10 +73,10 @@ void display_win32_pace() {
 void display_win32_pace_stop() {
     if (pace.timer)
         CloseHandle(pace.timer);
-    if (pace.coarse)
-        timeEndPeriod(1);
+    if (pace.end_period)
+        pace.end_period(1);
     pace.timer = NULL;
-    pace.coarse = 0;
+    pace.end_period = NULL;
     pace.clock.period = 0;
 }
 
