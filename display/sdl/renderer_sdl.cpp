@@ -39,9 +39,10 @@ static int gl_is_software() {
 }
 
 void display_sdl_choose_renderer() {
-    // A renderer asked for by name is the one used.
+    // A renderer asked for by name is the one used; the shared-memory blit is X11's.
     const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if ((asked && asked[0]) || !gl_is_software())
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((asked && asked[0]) || !driver || strcmp(driver, "x11") != 0 || !gl_is_software())
         return;
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     // The window's own surface, shown by a shared-memory blit, not through OpenGL again.
