@@ -4,13 +4,13 @@
 # 1 unit, 2 pixels at zoom 1, so the distance between a Left and a Space press
 # is the number of frames between. The presses are STLVIEW_FPS_SECONDS apart
 # (0.3 by default; give slow frames a few seconds, but no more than about 140
-# frames: the model then reaches the edge). STLVIEW_THREADS is passed
-# on to both programs.
+# frames: the model then reaches the edge). Unpaced (STLVIEW_VSYNC=0): the
+# rate the frames can be made at. STLVIEW_THREADS is passed on to both programs.
 # usage: STLVIEW_BUILD=build/linux [STLVIEW_WINDOWS_BUILD=build/windows] \
 #        STLVIEW_SOURCE=. sh bench/window_fps.sh
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 need_x
-export SDL_RENDER_VSYNC=0
+export STLVIEW_VSYNC=0
 model sphere "${STLVIEW_FPS_FACETS:-100000}" 5 "$tmp/sphere.stl"
 
 measure() { # name command...

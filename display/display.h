@@ -14,10 +14,15 @@ int key_pressed();  // 1 if a key was latched since the last read
 int key_read();     // clears pressed; returns the last code, also when stale
 
 // The backend's operations.
+// A present shows the frame at the display's next refresh (at once when the
+// frame is later than that, or with STLVIEW_VSYNC=0).
 int display_open(const char* title, int width, int height);
 int display_present(const uint32_t* pixels);
 int display_pump();
 int display_close();
+// Waits for input or a window event and handles it, then returns 1; returns
+// 0 at once where the display never waits (no window, STLVIEW_VSYNC=0).
+int display_wait();
 
 // mouse_latch.cpp: the mouse, as whole steps gathered since the last read.
 // One turn step per MOUSE_TURN_PIXELS frame pixels dragged with the left

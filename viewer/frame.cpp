@@ -76,12 +76,24 @@ void viewer_frame(Model* model, ViewerState* state) {
     gfx_clear();
     viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys);
     gfx_present();
+    int changed = 0;  // mouse input or a key: the next picture may differ
     MouseSteps mouse;
-    if (mouse_read(&mouse) && viewer_handle_mouse(model, state, &mouse))
-        keys = nullptr;  // the sort reads the turned facets' depth anew
-    if (key_pressed())
+    if (mouse_read(&mouse)) {
+        changed = 1;
+        if (viewer_handle_mouse(model, state, &mouse))
+            keys = nullptr;  // the sort reads the turned facets' depth anew
+    }
+    if (key_pressed()) {
         viewer_handle_key(state, key_read());
+        changed = 1;
+    }
     viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
+    state->repeats = state->sorted && motion.passes == 0 && !changed;
+    state->sorted = 1;
+}
+
+int viewer_is_still(const ViewerState* state) {
+    return state->repeats && !key_pressed() && !mouse_pending();
 }
 
 // Starts the workers, opens the display and sets up the state for the first
@@ -98,10 +110,15 @@ void viewer_start(Model* model, ViewerState* state) {
     viewer_start_threads(model, state, pool_threads_setting());
 }
 
-// Opens the window and runs frames until the window ends the process.
+// Opens the window and runs frames until the window ends the process. A
+// frame that would repeat the last picture waits for input instead; a window
+// uncovered meanwhile is repainted from the last picture.
 void viewer_run(Model* model) {
     ViewerState state;
     viewer_start(model, &state);
-    for (;;)
+    for (;;) {
         viewer_frame(model, &state);
+        while (viewer_is_still(&state) && display_wait()) {
+        }
+    }
 }

@@ -38,6 +38,8 @@ struct ViewerState {
     int spin_y;
     int spin_z;
     float max_facing;  // largest facing value of the last recompute
+    int sorted;        // a depth sort has run: the next frame draws the facets in depth order
+    int repeats;       // the next frame would show the last one's picture again, unless input comes
 };
 
 // One spin or drift of the motion.
@@ -124,7 +126,12 @@ void viewer_handle_key(ViewerState* state, int code);
 void viewer_start(Model* model, ViewerState* state);  // STLVIEW_THREADS workers, gfx_open, state, first facing
 void viewer_start_threads(Model* model, ViewerState* state, int threads);  // the same with threads (<= 0: all)
 void viewer_frame(Model* model, ViewerState* state);                       // one whole frame, present included
-void viewer_run(Model* model);                                             // never returns
+// 1 when the next frame would show the last frame's picture again: that frame
+// moved nothing and took no key or mouse input, its facets were already in
+// depth order (so its sort moved none and its facing values came out the
+// same), and no key or mouse step is latched since.
+int viewer_is_still(const ViewerState* state);
+void viewer_run(Model* model);  // never returns
 
 // workers.cpp: the team of threads that every step of the frame runs on.
 // Starts threads workers (<= 0: all hardware threads) with their scratch, or

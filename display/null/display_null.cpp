@@ -92,6 +92,11 @@ int display_pump() {
     return 1;
 }
 
+// The tools and tests run every frame: nothing here waits.
+int display_wait() {
+    return 0;
+}
+
 int display_close() {
     state.frame_pixels = nullptr;
     state.open = 0;

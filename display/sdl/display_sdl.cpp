@@ -67,8 +67,7 @@ static int skip_unreachable_wayland() {
 }
 
 static void start_video() {
-    // In step with the refresh unless SDL_RENDER_VSYNC in the environment says otherwise.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "1", SDL_HINT_DEFAULT);
+    display_sdl_pace_hints();
     // Ctrl+C and kill end the program at once, as for any console program; SDL's
     // own handlers would hold the signal until the next present.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
@@ -87,6 +86,7 @@ int display_open(const char* title, int width, int height) {
     SdlDisplay* d = &display_sdl;
     d->frame_width = width;
     d->frame_height = height;
+    display_sdl_choose_renderer();
     d->window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE);
     if (!d->window)
@@ -94,6 +94,7 @@ int display_open(const char* title, int width, int height) {
     d->renderer = SDL_CreateRenderer(d->window, -1, 0);
     if (!d->renderer)
         cannot_open(SDL_GetError());
+    display_sdl_pace_start(d->window, d->renderer);
     // The frame's own layout, 0x00RRGGBB, so a present converts nothing.
     d->texture = SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!d->texture)
@@ -126,6 +127,7 @@ int display_present(const uint32_t* pixels) {
     if (!d->window)
         return 1;
     SDL_UpdateTexture(d->texture, NULL, pixels, d->frame_width * (int)sizeof(uint32_t));
+    display_sdl_pace();
     display_sdl_repaint();
     drain();
     return 1;

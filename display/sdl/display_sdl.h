@@ -17,6 +17,17 @@ struct SdlDisplay {
 
 extern SdlDisplay display_sdl;
 
+// renderer_sdl.cpp: before the window opens, hints SDL to the cheaper of the
+// renderers that show the same pixels.
+void display_sdl_choose_renderer();
+
+// pace_sdl.cpp: the vsync hint (before the renderer), the clock for a
+// renderer that does not wait for the refresh itself, and the sleep to its
+// next tick before a present.
+void display_sdl_pace_hints();
+void display_sdl_pace_start(SDL_Window* window, SDL_Renderer* renderer);
+void display_sdl_pace();
+
 // display_sdl.cpp: shows the last frame again (nothing before the first present).
 void display_sdl_repaint();
 

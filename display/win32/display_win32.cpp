@@ -76,6 +76,7 @@ int display_open(const char* title, int width, int height) {
     ShowWindow(s->window, SW_SHOWNORMAL);
     describe_frame(width, height);
     s->dc = GetDC(s->window);
+    display_win32_pace_start();
     add_zoom_items(s->window);
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, NULL, 0);
     return 1;
@@ -91,9 +92,10 @@ int display_pump() {
     return 1;
 }
 
-// Blits pixels (read in place, kept for later repaints), handles every pending
-// message and gives up the time slice. Always 1.
+// At the next refresh, blits pixels (read in place, kept for later repaints),
+// handles every pending message and gives up the time slice. Always 1.
 int display_present(const uint32_t* pixels) {
+    display_win32_pace();
     display_state.frame_pixels = pixels;
     InvalidateRect(display_state.window, NULL, TRUE);
     SendMessageA(display_state.window, WM_PAINT, 0, 0);
@@ -107,6 +109,7 @@ int display_present(const uint32_t* pixels) {
 int display_close() {
     DisplayState* s = &display_state;
     s->frame_pixels = NULL;
+    display_win32_pace_stop();
     ReleaseDC(s->window, s->dc);
     DestroyWindow(s->window);
     return SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, NULL, 0);

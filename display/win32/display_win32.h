@@ -36,5 +36,14 @@ int32_t display_centred(int32_t screen_size, int32_t outer_size);
 // mouse_win32.cpp: a button, motion, wheel or capture message into the mouse latch.
 LRESULT display_win32_mouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// blit_win32.cpp: the last frame over a width x height client area.
+void display_win32_blit(int32_t width, int32_t height);
+
+// pace_win32.cpp: the clock at the monitor's refresh (after the DC is had),
+// the sleep to its next tick before a blit, and its end at close.
+void display_win32_pace_start();
+void display_win32_pace();
+void display_win32_pace_stop();
+
 // The window procedure of the class: paint, zoom commands, key-downs, close.
 LRESULT CALLBACK display_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,7 +8,7 @@
 
 enum { ZOOM_COMMAND_BASE = 0x400 };  // zoom ids are 0x400..0x40F; scale = low three bits
 
-// Stretches the whole frame over the whole client area. Before any frame the
+// Shows the whole frame over the whole client area. Before any frame the
 // client area is only validated: a drain before the first present would
 // otherwise receive WM_PAINT for as long as the area stays invalid.
 static LRESULT paint(HWND hwnd) {
@@ -19,8 +19,7 @@ static LRESULT paint(HWND hwnd) {
     }
     RECT rc;
     GetClientRect(hwnd, &rc);
-    StretchDIBits(s->dc, 0, 0, rc.right, rc.bottom, 0, 0, s->frame_width, s->frame_height, s->frame_pixels,
-                  (const BITMAPINFO*)&s->bitmap_info, DIB_RGB_COLORS, SRCCOPY);
+    display_win32_blit(rc.right, rc.bottom);
     ValidateRect(s->window, NULL);
     return 0;
 }

@@ -7,6 +7,7 @@ build=${STLVIEW_BUILD:?STLVIEW_BUILD must name the linux build directory}
 stlsnap=$build/tools/stlsnap
 make_stl=$build/tools/make_stl
 xclose=$build/tests/xclose
+xshot=$build/tests/xshot
 tmp=$(mktemp -d)
 status=0
 xvfb=""
@@ -30,6 +31,7 @@ need() { # files that must be executable
 }
 
 need_x() { # an X screen large enough for the 4 x window
+  need "$xshot"
   if [ -z "${DISPLAY:-}" ]; then
     Xvfb -displayfd 3 -screen 0 2560x2048x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
     xvfb=$!
@@ -98,8 +100,11 @@ wait_exit() { # pid seconds
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null; }
 keys() { focus "$win"; xdotool key --delay 100 "$@"; }
 
+# Read by a tool of ours: ImageMagick's import grabs the server while it
+# reads, and now and then waited for an event with the grab held, which
+# stopped every client (the window's own program too) for good.
 shot() { # window out.png: the X window's pixels, which are the client area
-  import -window "$1" "png:$2" 2>/dev/null
+  "$xshot" "$1" >"$2.ppm" 2>/dev/null && convert "$2.ppm" "png:$2" 2>/dev/null
 }
 
 differ() { # a b -> number of differing pixels ("" when the sizes differ)
@@ -180,9 +185,9 @@ keys_at_rest() {
   press KP_Add kp+ "keypad + to zoom 1"
 }
 
-# Drift and spin on a model heavy enough that a drift stays on the screen for
-# a second or so: Left and Up move it left and down, Space stops it; X spins
-# it and a second X stops it.
+# Drift and spin on a 100k model: Left and Up move it left and down, Space
+# stops it; X spins it and a second X stops it. The drift is stopped before
+# the screenshot that measures it, so no frame rate can carry the model off.
 drift_and_spin() {
   for _ in $(seq 100); do
     shot "$win" "$tmp/s0.png"
@@ -190,8 +195,6 @@ drift_and_spin() {
     sleep 0.2
   done
   wait_still "$win" "$tmp/s0.png" 20 || fail "the model comes to rest"
-  # The spin first, while the model is on the screen: a drift at hundreds of
-  # frames a second can carry it off before Space arrives.
   keys x
   sleep 0.3
   shot "$win" "$tmp/x1.png"
@@ -203,14 +206,59 @@ drift_and_spin() {
   check "a second X stops it" test $? = 0
   at0=$(centroid "$tmp/x3.png")
   keys Left Up
-  shot "$win" "$tmp/s1.png"
+  sleep 0.2
   keys space
+  wait_still "$win" "$tmp/s1.png" 10
+  check "Space brings it to rest (two screenshots 0.3 s apart equal)" test $? = 0
   at1=$(centroid "$tmp/s1.png")
-  echo "lit pixels centred at $at0 before, $at1 while drifting"
+  echo "lit pixels centred at $at0 before, $at1 after the drift"
   check "Left then Up drift the model left and down on the screen" \
     awk -v a="$at0" -v b="$at1" 'BEGIN {split(a, p); split(b, q); exit !(b != "none" && q[1] < p[1] && q[2] > p[2])}'
-  wait_still "$win" "$tmp/s2.png" 10
-  check "Space brings it to rest (two screenshots 0.3 s apart equal)" test $? = 0
+}
+
+# ---- Pacing, on $key_model (small: unpaced it would make thousands of frames
+# a second). The refresh of Xvfb and of Wine's screen is 60 Hz.
+xpresents=$build/tests/xpresents
+refresh=60
+
+presents() { # seconds -> the window's presents over that time
+  "$xpresents" "$win" "$1"
+}
+
+# The window at rest presents nothing; a spin presents at most the refresh
+# (and a margin), a drift moves 2 pixels a refresh; with STLVIEW_VSYNC=0 every
+# frame is presented, at rest too. Each count is over seconds, not a race.
+pacing() { # command... (the program, before the model)
+  start "$@" "$key_model"
+  wait_picture "$win" "$tmp/rest.png" 20 "paced: the opening picture"
+  n=$(presents 1)
+  check "at rest the window presents nothing ($n presents in 1 s)" test "$n" = 0
+  x0=$(centroid "$tmp/rest.png" | cut -d' ' -f1)
+  keys Left
+  t0=$(date +%s.%N)
+  sleep 1
+  keys space
+  t1=$(date +%s.%N)
+  wait_still "$win" "$tmp/drift.png" 10 || fail "paced: Space stops the drift"
+  x1=$(centroid "$tmp/drift.png" | cut -d' ' -f1)
+  rate=$(awk -v a="$x0" -v b="$x1" -v s="$t0" -v e="$t1" 'BEGIN {printf "%d", (a - b) / (e - s)}')
+  echo "drift: $x0 -> $x1 in $t0 .. $t1: $rate px a second"
+  check "a drift moves the model about 2 px a refresh ($rate px/s, refresh $refresh Hz)" \
+    test "$rate" -ge $((refresh / 2)) -a "$rate" -le $((refresh * 2 * 5 / 4 + 4))
+  keys x
+  sleep 0.3
+  n=$(presents 2)
+  check "spinning, the window presents at most the refresh ($n presents in 2 s)" \
+    test "$n" -ge $((refresh / 3)) -a "$n" -le $((2 * refresh * 5 / 4))
+  keys Escape
+  wait_exit "$pid" 20
+  start env STLVIEW_VSYNC=0 "$@" "$key_model"
+  wait_picture "$win" "$tmp/rest.png" 20 "STLVIEW_VSYNC=0: the opening picture"
+  n=$(presents 2)
+  check "STLVIEW_VSYNC=0 presents every frame, at rest too, faster than the refresh ($n presents in 2 s)" \
+    test "$n" -gt $((2 * refresh * 5 / 4))
+  keys Escape
+  wait_exit "$pid" 20
 }
 
 # ---- The mouse, shared by the two programs' window scripts. They drive $win

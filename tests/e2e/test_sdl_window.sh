@@ -52,7 +52,7 @@ expect_key() { # xdotool-keys code
 expect_picture() { # window scale
   convert "$tmp/pattern.ppm" -sample "$((100 * $2))%" "$tmp/want.png"
   for _ in $(seq 30); do
-    import -window "$1" "$tmp/shot.png" 2>/dev/null
+    shot "$1" "$tmp/shot.png"
     ae=$(compare -metric AE "$tmp/shot.png" "$tmp/want.png" null: 2>&1)
     [ "$ae" = 0 ] && { ok "picture at $2 x is the pattern stretched, pixel for pixel"; return 0; }
     sleep 0.1
@@ -145,7 +145,7 @@ expect_scale "$win" 1 "stlview opens 600 x 450, centred"
 xdotool windowfocus --sync "$win"
 xdotool key alt+2
 expect_scale "$win" 2 "stlview at Alt+2"
-import -window "$win" "$tmp/view.png" 2>/dev/null
+shot "$win" "$tmp/view.png"
 lit=$(convert "$tmp/view.png" -format '%[fx:maxima.r > 0 ? 1 : 0]' info: 2>/dev/null)
 check "stlview shows the model" test "$lit" = 1
 xdotool key Escape

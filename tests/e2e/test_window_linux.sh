@@ -2,12 +2,12 @@
 # The Linux program in a real X window against stlsnap: the opening picture,
 # the zoom and culling keys at rest, drift and spin through the keyboard, the
 # 2 x and 4 x scales stretching the same frame, the mouse and the main
-# keyboard's + and - against stlsnap's replay, --fit, and the two ways out.
+# keyboard's + and - against stlsnap's replay, --fit, pacing and the still
+# window's wait, and the two ways out.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 stlview=$build/viewer/stlview
-need "$stlview" "$stlsnap" "$make_stl" "$xclose"
+need "$stlview" "$stlsnap" "$make_stl" "$xclose" "$xpresents"
 need_x
-export SDL_RENDER_VSYNC=0
 
 model letter 500 80 "$tmp/letter.stl"
 L=$tmp/letter.stl
@@ -22,6 +22,8 @@ wait_geometry "$win" "$(half_down $((screen_w - 600))) $(half_down $((screen_h -
   "client area 600 x 450, centred"
 snap --frames 3 "$L" "$tmp/rest.png"
 wait_picture "$win" "$tmp/rest.png" 10 "the window shows stlsnap's frame, pixel for pixel"
+n=$(presents 1)
+check "at rest it presents nothing ($n presents in 1 s): each key below wakes it" test "$n" = 0
 
 echo "== keys at rest"
 keys_at_rest
@@ -55,6 +57,9 @@ keys Escape
 wait_exit "$pid" 10
 check "Escape ends stlview with exit code 0" test "$rc" = 0
 check "... having printed nothing" test ! -s "$tmp/run.out" -a ! -s "$tmp/run.err"
+
+echo "== pacing"
+pacing "$stlview"
 
 echo "== drift and spin"
 model sphere 100000 40 "$tmp/sphere.stl"

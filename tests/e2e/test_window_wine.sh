@@ -3,12 +3,13 @@
 # stlsnap: the same frame pixel for pixel (the two builds' arithmetic is the
 # same to the bit), the zoom and culling keys at rest, drift and spin, the
 # system menu's Zoom 2 x 2 and Zoom 1 x 1, the mouse and the main keyboard's
-# + and - against stlsnap's replay, --fit, and the two ways out.
+# + and - against stlsnap's replay, --fit, pacing and the still window's
+# wait, and the two ways out.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
 exe=$wbuild/viewer/stlview.exe
 run=$wbuild/wine-run.sh
-need "$stlsnap" "$make_stl" "$xclose" "$run"
+need "$stlsnap" "$make_stl" "$xclose" "$run" "$xpresents"
 [ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
 need_x
 # The prefix is made, and its persistent server started, with DISPLAY set.
@@ -33,6 +34,8 @@ check "title is Demo" test "$(xdotool getwindowname "$win")" = Demo
 wait_geometry "$win" "$(client_at 1)" "client area 600 x 450 of a centred window"
 snap --frames 3 "$L" "$tmp/rest.png"
 wait_picture "$win" "$tmp/rest.png" 20 "the window shows stlsnap's frame, pixel for pixel"
+n=$(presents 1)
+check "at rest it presents nothing ($n presents in 1 s): each key below wakes it" test "$n" = 0
 
 echo "== keys at rest"
 keys_at_rest
@@ -82,6 +85,9 @@ echo "== Escape"
 keys Escape
 wait_exit "$pid" 20
 check "Escape ends stlview.exe with exit code 0" test "$rc" = 0
+
+echo "== pacing"
+pacing "$run" "$exe"
 
 echo "== drift and spin"
 model sphere 100000 40 "$tmp/sphere.stl"

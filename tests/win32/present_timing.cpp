@@ -1,6 +1,7 @@
 // Prints what one present of the 600 x 450 frame costs on the Win32 window at
 // the three zoom scales, and the frame rate of an empty frame loop (clear,
 // present). A measuring tool, not a test: the figures depend on the machine.
+// Run it with STLVIEW_VSYNC=0, or each present waits for the refresh.
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>

@@ -1,0 +1,21 @@
+// The pacing clock shared by the window backends: a frame is shown at the
+// next tick of a clock at the display's refresh rate, or at once when it is
+// later than that tick, which then starts the clock again from it. Times are
+// nanoseconds of a monotonic clock of the backend's.
+#pragma once
+#include <stdint.h>
+
+struct PaceClock {
+    int64_t period;  // one refresh, 0 while the clock is off
+    int64_t next;    // the next tick; 0 before the first frame
+};
+
+// One refresh at hz; 60 Hz when none is reported (0 or 1) or the rate is absurd.
+int64_t pace_period(int hz);
+// 0 when STLVIEW_VSYNC=0 in the environment: every frame shown at once, no idle wait.
+int pace_wanted();
+// Starts the clock at hz (period 0 leaves it off: every frame shown at once).
+void pace_start(PaceClock* clock, int hz);
+// When a frame done at now is to be shown (now itself when late or the clock
+// is off), advancing the clock past it.
+int64_t pace_due(PaceClock* clock, int64_t now);
