@@ -63,19 +63,38 @@ struct StillCase {
     const char* name;
     NullKey keys[4];
     int32_t key_count;
+    NullMouse mouse[2];
+    int32_t mouse_count;
     const char* still_after;  // frames of the first 24 after which the loop may wait
 };
 
 // Keys: 88 X, 13 Enter, 107 keypad +, 109 keypad -, 37 Left, 32 Space.
 const StillCase still_cases[] = {
-    {"no keys: still from the frame after the first sorted one", {}, 0, "2-24"},
-    {"a spin, then stopped", {{4, 88}, {9, 88}}, 2, "2-3 10-24"},
+    {"no keys: still from the frame after the first sorted one", {}, 0, {}, 0, "2-24"},
+    {"a spin, then stopped", {{4, 88}, {9, 88}}, 2, {}, 0, "2-3 10-24"},
     {"zoom and culling keys each draw one frame more",
      {{3, 107}, {6, 13}, {9, 109}, {12, 32}},
      4,
+     {},
+     0,
      "2 4-5 7-8 10-11 13-24"},
-    {"a drift stopped by Space", {{3, 37}, {8, 32}}, 2, "2 9-24"},
+    {"a drift stopped by Space", {{3, 37}, {8, 32}}, 2, {}, 0, "2 9-24"},
+    // The turn is sorted in its own frame, so only that frame is not still.
+    {"a drag's turn and a pan", {}, 0, {{5, NULL_DRAG, 10, -5}, {9, NULL_PAN, -4, 6}}, 2, "2-4 6-8 10-24"},
+    {"wheel notches, and a drag below a step that changes nothing",
+     {},
+     0,
+     {{4, NULL_WHEEL, 2, 0}, {7, NULL_DRAG, 3, 4}},
+     2,
+     "2-3 5-24"},
 };
+
+int mouse_in_frame(const StillCase& c, int frame) {
+    for (int32_t i = 0; i < c.mouse_count; i++)
+        if (c.mouse[i].present == frame)
+            return 1;
+    return 0;
+}
 
 class ViewerStill : public ::testing::TestWithParam<StillCase> {};
 
@@ -85,6 +104,7 @@ TEST_P(ViewerStill, TheFrameAfterAStillOneRepeatsIt) {
     Model model = {facets.data(), (int32_t)facets.size()};
     ASSERT_EQ(viewer_reserve(model.count), 1);
     display_null_script(c.keys, c.key_count);
+    display_null_mouse_script(c.mouse, c.mouse_count);
     ViewerState state;
     viewer_start_threads(&model, &state, 3);
     std::vector<int> still_after;
@@ -97,8 +117,12 @@ TEST_P(ViewerStill, TheFrameAfterAStillOneRepeatsIt) {
         PixelCapture picture = presented();
         if (was_still) {
             EXPECT_EQ(capture_diff(picture, last), "") << "frame " << frame;
-            EXPECT_EQ(memcmp(facets.data(), last_facets.data(), facets.size() * sizeof(Facet)), 0) << "frame " << frame;
-            EXPECT_EQ(memcmp(&state.max_facing, &last_max, sizeof last_max), 0) << "frame " << frame;
+            // A drag latched in this frame's present moves the model after it.
+            if (!mouse_in_frame(c, frame)) {
+                EXPECT_EQ(memcmp(facets.data(), last_facets.data(), facets.size() * sizeof(Facet)), 0)
+                    << "frame " << frame;
+                EXPECT_EQ(memcmp(&state.max_facing, &last_max, sizeof last_max), 0) << "frame " << frame;
+            }
         }
         was_still = viewer_is_still(&state);
         if (was_still && frame <= 24)
@@ -108,6 +132,7 @@ TEST_P(ViewerStill, TheFrameAfterAStillOneRepeatsIt) {
         last_max = state.max_facing;
     }
     EXPECT_EQ(runs(still_after), c.still_after) << c.name;
+    display_null_mouse_script(nullptr, 0);
     viewer_workers_stop();
 }
 
@@ -138,6 +163,12 @@ TEST(ViewerStillKey, ALatchedKeyEndsTheStillAndTheNullDisplayNeverWaits) {
     EXPECT_EQ(viewer_is_still(&state), 0);
     viewer_frame(&model, &state);
     EXPECT_EQ(viewer_is_still(&state), 1);
+    // A whole drag step latched during the wait ends it too.
+    const NullMouse drag[] = {{0, NULL_DRAG, 5, 0}};
+    display_null_mouse_script(drag, 1);
+    display_pump();
+    EXPECT_EQ(viewer_is_still(&state), 0);
+    display_null_mouse_script(nullptr, 0);
 }
 
 }  // namespace
