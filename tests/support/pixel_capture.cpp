@@ -8,17 +8,26 @@
 #include <map>
 #include <set>
 
+#include "display/null/display_null.h"
+
 PixelCapture capture_blank() {
     PixelCapture c;
     c.pixels.assign((size_t)FRAME_WIDTH * FRAME_HEIGHT, 0);
     return c;
 }
 
-PixelCapture capture_framebuffer() {
+static PixelCapture capture_of(const Color* p) {
     PixelCapture c;
-    const Color* p = gfx_pixels();
     c.pixels.assign(p, p + (size_t)FRAME_WIDTH * FRAME_HEIGHT);
     return c;
+}
+
+PixelCapture capture_framebuffer() {
+    return capture_of(gfx_pixels());
+}
+
+PixelCapture capture_presented() {
+    return capture_of(display_null_frame());
 }
 
 void capture_framebuffer_into(PixelCapture* capture) {

@@ -17,6 +17,8 @@ struct PixelCapture {
 PixelCapture capture_blank();
 // A copy of the framebuffer as it is now.
 PixelCapture capture_framebuffer();
+// A copy of the frame last presented to the headless display.
+PixelCapture capture_presented();
 // The same into an existing capture, reusing its storage.
 void capture_framebuffer_into(PixelCapture* capture);
 // Every pixel of an existing capture black, reusing its storage.

@@ -430,13 +430,6 @@ PixelCapture drawn(Facet facet, int cull, int32_t zoom, float max_facing) {
     return capture_framebuffer();
 }
 
-PixelCapture presented() {
-    PixelCapture capture;
-    const Color* frame = display_null_frame();
-    capture.pixels.assign(frame, frame + (size_t)FRAME_WIDTH * FRAME_HEIGHT);
-    return capture;
-}
-
 // The first frame is shaded by a recompute, not by the file's normals: a model
 // whose normals are all zero opens lit, not black.
 TEST(ViewerFrame, StartRecomputesFacingBeforeTheFirstFrame) {
@@ -450,7 +443,7 @@ TEST(ViewerFrame, StartRecomputesFacingBeforeTheFirstFrame) {
     EXPECT_EQ(facet.normal[2], 10000.0f);
     EXPECT_EQ(state.max_facing, 10000.0f);
     viewer_frame(&model, &state);
-    PixelCapture first = presented();
+    PixelCapture first = capture_presented();
     EXPECT_EQ(capture_at(first, 250, 300), 0x00FFFFFFu);
     Facet shaded = facing_triangle();
     shaded.normal[2] = 10000.0f;
@@ -468,7 +461,7 @@ TEST(ViewerFrame, PresentsTheModelBeforeItsMotion) {
     for (int frame = 1; frame <= 3; frame++) {
         Facet before = facet;
         viewer_frame(&model, &state);
-        EXPECT_EQ(capture_diff(presented(), drawn(before, 1, 1, state.max_facing)), "") << "frame " << frame;
+        EXPECT_EQ(capture_diff(capture_presented(), drawn(before, 1, 1, state.max_facing)), "") << "frame " << frame;
         EXPECT_EQ(facet.vertex[0][0], before.vertex[0][0] + 1.0f);
     }
 }
@@ -488,7 +481,7 @@ TEST(ViewerFrame, KeyLatchedInAPresentIsHandledAfterThatFramesMotion) {
     std::vector<float> max_after;
     for (int frame = 1; frame <= 6; frame++) {
         viewer_frame(&model, &state);
-        pictures.push_back(presented());
+        pictures.push_back(capture_presented());
         after.push_back(facet);
         max_after.push_back(state.max_facing);
         EXPECT_EQ(state.spin_x, frame >= 2 ? 1 : 0) << "frame " << frame;

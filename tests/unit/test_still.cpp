@@ -37,13 +37,6 @@ std::vector<Facet> letter_with_ties_and_nan() {
     return facets;
 }
 
-PixelCapture presented() {
-    PixelCapture capture;
-    const Color* frame = display_null_frame();
-    capture.pixels.assign(frame, frame + (size_t)FRAME_WIDTH * FRAME_HEIGHT);
-    return capture;
-}
-
 // Frame numbers as runs: "2-3 10-24".
 std::string runs(const std::vector<int>& frames) {
     std::string out;
@@ -114,7 +107,7 @@ TEST_P(ViewerStill, TheFrameAfterAStillOneRepeatsIt) {
     int was_still = 0;
     for (int frame = 1; frame <= 25; frame++) {
         viewer_frame(&model, &state);
-        PixelCapture picture = presented();
+        PixelCapture picture = capture_presented();
         if (was_still) {
             EXPECT_EQ(capture_diff(picture, last), "") << "frame " << frame;
             // A drag latched in this frame's present moves the model after it.
