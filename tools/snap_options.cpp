@@ -9,6 +9,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <algorithm>
+
 #include "tools/image_write.h"
 
 const char* const snap_usage =
@@ -134,25 +136,10 @@ static int parse_key_entry(const char* entry, size_t len, NullKey* key, NullMous
     return *is_mouse ? snap_parse_mouse(colon + 1, mouse) : snap_parse_key(colon + 1, &key->code);
 }
 
-// Stable insertion sorts by frame: the null display latches in array order.
-static void sort_keys(NullKey* keys, int32_t count) {
-    for (int32_t i = 1; i < count; i++) {
-        NullKey key = keys[i];
-        int32_t j = i;
-        for (; j > 0 && keys[j - 1].present > key.present; j--)
-            keys[j] = keys[j - 1];
-        keys[j] = key;
-    }
-}
-
-static void sort_mouse(NullMouse* mouse, int32_t count) {
-    for (int32_t i = 1; i < count; i++) {
-        NullMouse entry = mouse[i];
-        int32_t j = i;
-        for (; j > 0 && mouse[j - 1].present > entry.present; j--)
-            mouse[j] = mouse[j - 1];
-        mouse[j] = entry;
-    }
+// Stable sorts by frame: the null display latches in array order.
+template <typename Entry>
+static void sort_by_present(Entry* entries, int32_t count) {
+    std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) { return a.present < b.present; });
 }
 
 // Parses a whole --keys list into options->keys.
@@ -338,7 +325,7 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
     options->out = names[1];
     if (!check_together(options, error, error_size))
         return 0;
-    sort_keys(options->keys, options->key_count);
-    sort_mouse(options->mouse, options->mouse_count);
+    sort_by_present(options->keys, options->key_count);
+    sort_by_present(options->mouse, options->mouse_count);
     return 1;
 }
