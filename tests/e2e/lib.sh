@@ -26,6 +26,10 @@ check() { # description, then a command that must succeed
   d=$1; shift
   if "$@"; then ok "$d"; else fail "$d"; fi
 }
+matches() { # text, then grep's options and pattern: whether a line of the text matches
+  text=$1; shift
+  printf '%s\n' "$text" | grep -q "$@"
+}
 need() { # files that must be executable
   for f in "$@"; do [ -x "$f" ] || { echo "FAIL: $f is not built"; exit 1; }; done
 }

@@ -43,8 +43,8 @@ check "cpack makes stlview-$version-setup.exe" test -s "$setup"
 check "... a 32-bit Windows program" sh -c "file -b '$setup' | grep -q '^PE32 executable (GUI) Intel 80386'"
 [ -s "$setup" ] || exit 1
 record=$(wrestool -x --raw --type=16 "$setup" 2>/dev/null | strings -el | paste -sd'|')
-check "... its version record names stlview $version" sh -c "echo '$record' | grep -q \
-  'CompanyName|The stlview developers|.*FileVersion|$version|.*OriginalFilename|stlview-$version-setup.exe|ProductName|stlview|ProductVersion|$version|'"
+check "... its version record names stlview $version" matches "$record" \
+  "CompanyName|The stlview developers|.*FileVersion|$version|.*OriginalFilename|stlview-$version-setup.exe|ProductName|stlview|ProductVersion|$version|"
 
 export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i </dev/null >/dev/null 2>&1

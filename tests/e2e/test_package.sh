@@ -13,8 +13,8 @@ deb=$(ls "$tmp"/deb/stlview_*.deb 2>/dev/null | head -n 1)
 check "cpack makes a .deb ($(basename "${deb:-none}"))" test -s "${deb:-/nonexistent}"
 [ -n "$deb" ] || exit 1
 depends=$(dpkg-deb -f "$deb" Depends)
-check "its dependencies come from the programs' libraries ($depends)" \
-  sh -c "echo '$depends' | grep -q 'libsdl2' && echo '$depends' | grep -q 'libpng'"
+check "its dependencies name SDL2 ($depends)" matches "$depends" libsdl2
+check "its dependencies name libpng" matches "$depends" libpng
 dpkg-deb -x "$deb" "$tmp/root"
 check "it unpacks with dpkg-deb -x" test -x "$tmp/root/usr/bin/stlview" -a -x "$tmp/root/usr/bin/stlsnap"
 check "the thumbnailer names /usr/bin/stlsnap" \

@@ -171,10 +171,10 @@ per_user() { # label run dll [/reg:64]
   check "$label: regsvr32 registers per user" test $? = 0
   server=$(reg_values "$run" "HKCU\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" $view)
   printf "%s\n" "$server"
-  check "$label: InprocServer32 names the DLL" sh -c "echo '$server' | grep -qi '(Default).*REG_SZ.*$(basename "$dll")'"
-  check "$label: ThreadingModel is Apartment" sh -c "echo '$server' | grep -q 'ThreadingModel.*REG_SZ.*Apartment'"
+  check "$label: InprocServer32 names the DLL" matches "$server" -i "(Default).*REG_SZ.*$(basename "$dll")"
+  check "$label: ThreadingModel is Apartment" matches "$server" 'ThreadingModel.*REG_SZ.*Apartment'
   shellex=$(reg_values "$run" "HKCU\\Software\\Classes\\.stl\\ShellEx\\$handler" $view)
-  check "$label: .stl's thumbnail handler is the class" sh -c "echo '$shellex' | grep -qi '$clsid'"
+  check "$label: .stl's thumbnail handler is the class" matches "$shellex" -i "$clsid"
   "$run" regsvr32 /s /u "$dll" </dev/null >/dev/null 2>&1
   check "$label: regsvr32 /u unregisters" test $? = 0
   check "$label: no class key left" test -z "$(reg_values "$run" "HKCU\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" $view)"
