@@ -62,7 +62,8 @@ struct PoolState {
     PoolTask* task = nullptr;  // written before the claim word
     void* job = nullptr;
     std::atomic<int> stopping{0};
-    int sized = 1;  // teams sized by the work
+    alignas(64) std::atomic<int> held{0};  // pool_hold's depth: waiters spin on
+    int sized = 1;                         // teams sized by the work
 };
 
 static PoolState pool;
@@ -111,6 +112,13 @@ static int spin_for_change(const std::atomic<uint32_t>* value, uint32_t seen, in
 static void signal_wait(PoolSignal* signal, uint32_t seen) {
     if (spin_for_change(&signal->generation, seen, SIGNAL_SPIN_NS))
         return;
+    // Held, the next hand-over comes within microseconds: the core is given
+    // away between spins, not the wake-up.
+    while (pool.held.load(std::memory_order_acquire) > 0) {
+        sched_yield();
+        if (spin_for_change(&signal->generation, seen, SIGNAL_SPIN_NS))
+            return;
+    }
     signal->sleepers.fetch_add(1, std::memory_order_seq_cst);
     while (signal->generation.load(std::memory_order_seq_cst) == seen)
         pool_sleep(&signal->generation, seen);
@@ -210,6 +218,10 @@ void pool_stop(void) {
 
 int pool_workers(void) {
     return task_team > 0 ? 1 : pool.workers;
+}
+
+void pool_hold(int on) {
+    pool.held.fetch_add(on ? 1 : -1, std::memory_order_acq_rel);
 }
 
 int pool_team_for(int64_t work, int64_t work_per_worker) {

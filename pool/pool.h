@@ -59,6 +59,12 @@ int pool_team_for(int64_t work, int64_t work_per_worker);
 // tests that compare teams on small arrays. On at start.
 void pool_size_teams(int on);
 
+// Holds the woken workers awake (on) until released (off), holds nesting:
+// a step of many short tasks, whose hand-overs follow within microseconds,
+// spares the wake-up of each. Workers asleep stay asleep; released, the
+// waiting ones sleep after their usual spin. Called outside any task.
+void pool_hold(int on);
+
 // In a task of a team: waits until every worker of its team has reached it.
 // Anywhere else (a task run alone or nested, or a task function called
 // directly) it returns at once, as there is nobody to wait for.

@@ -342,3 +342,24 @@ TEST(PoolIdle, WaitingWorkersTakeNoCpuTime) {
     EXPECT_LT(idle, 0.1) << "seconds of CPU time while idle";
     pool_stop();
 }
+
+// Held, the woken workers wait awake for the next task; released (every hold
+// of a nesting), they sleep again like any idle team.
+TEST(PoolIdle, WorkersSleepOnceEveryHoldIsReleased) {
+    ASSERT_EQ(pool_start(8), 8);
+    for (int depth = 1; depth <= 2; depth++) {
+        for (int h = 0; h < depth; h++)
+            pool_hold(1);
+        for (int t = 0; t < 1000; t++)
+            pool_run(nothing, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int h = 0; h < depth; h++)
+            pool_hold(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // past every waiter's spin
+        double before = process_cpu_seconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double idle = process_cpu_seconds() - before;
+        EXPECT_LT(idle, 0.1) << "seconds of CPU time while idle after " << depth << " holds";
+    }
+    pool_stop();
+}
