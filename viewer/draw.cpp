@@ -44,7 +44,7 @@ enum {
     SETUP_ROWS = 4,                       // a triangle's set-up, in rows of fill, when the bands are balanced
     ROW_WORK_STRIDE = 464,                // FRAME_HEIGHT rows, a whole number of cache lines
     ALIGNMENT = 64,
-    DRAW_WORKER_FACETS = 8192,  // facets that keep one more band busy long enough to pay off
+    DRAW_WORKER_FACETS = 32768,  // facets that keep one more band busy long enough to pay off
 };
 
 // One block of a round: its triangles by band, or all of them for every band

@@ -16,7 +16,7 @@ enum {
     BLOCK_BITS = 512,                   // marks per counted block in the counting of smaller keys
     RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
     TIE_PARTS = 16,                     // parts of the ranks the tie counting takes side by side, at most
-    SORT_WORKER_RECORDS = 16384,        // records that keep one more worker busy long enough to pay off
+    SORT_WORKER_RECORDS = 65536,        // records that keep one more worker busy long enough to pay off
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
