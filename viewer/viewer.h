@@ -80,7 +80,7 @@ int viewer_draw_reserve(int workers);
 // facets.cpp: the facing values and their maximum, on the frame's workers.
 void viewer_update_facing(Model* model, float* max_facing);
 
-// facet_sort.cpp: far-to-near order by the sum of vertex z.
+// sort/: far-to-near order by the sum of vertex z.
 void viewer_sort_facets(Model* model);
 // The sort's buffers for count facets, had once; returns 0 when they cannot
 // be. A sort of a model larger than the last reservation reserves first; if

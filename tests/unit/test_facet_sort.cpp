@@ -13,7 +13,7 @@
 #include "pool/pool.h"
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
-#include "viewer/facet_sort_scratch.h"
+#include "viewer/sort/scratch.h"
 #include "viewer/viewer.h"
 
 namespace {

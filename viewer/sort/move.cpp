@@ -17,8 +17,8 @@
 #include <math.h>
 #include <string.h>
 
-#include "viewer/facet_sort_scratch.h"
 #include "viewer/facing.h"
+#include "viewer/sort/scratch.h"
 
 enum {
     // Records of a worker's share of a chunk at most. The larger the chunk,

@@ -1,5 +1,5 @@
 // The depth sort's own parts, for its files: the buffers they share, and the
-// phases that stand in files of their own. facet_sort.cpp ranks the records by
+// phases that stand in files of their own. sort.cpp ranks the records by
 // key and runs the phases; nothing outside the sort uses this.
 #pragma once
 #include <stddef.h>
@@ -95,11 +95,11 @@ inline void sort_set_bit(uint32_t* bits, int32_t i) {
     __atomic_fetch_or(&bits[i / 32], 1u << (i % 32), __ATOMIC_RELAXED);
 }
 
-// facet_sort_ties.cpp: puts each group of equal keys in the order that the
+// ties.cpp: puts each group of equal keys in the order that the
 // exchange procedure leaves, in the positions; ranked records have a non-NaN key.
 void sort_order_ties(int32_t count, int32_t ranked);
 
-// facet_sort_move.cpp: moves every record to its place, the positions filling
+// move.cpp: moves every record to its place, the positions filling
 // those of the non-NaN keys in order; with max_facing, gives each its facing
 // value as it is written.
 void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing);

@@ -22,8 +22,8 @@
 // independent. Entries carry their position under the code, so equal codes
 // stay in array order.
 //
-// facet_sort_ties.cpp then orders each group of equal keys by that deque,
-// and facet_sort_move.cpp moves the records to their places.
+// ties.cpp then orders each group of equal keys by that deque,
+// and move.cpp moves the records to their places.
 //
 // Every pass runs on the worker pool: each worker reads its own part of the
 // records, counts its own top digits, and scatters its part after the parts
@@ -36,13 +36,13 @@
 // reads those 8 bytes a record instead of the records' 48.
 //
 // Scratch: viewer_reserve has it before the window opens, about 18.5 bytes a
-// record (facet_sort_scratch.h); no frame allocates. A sort that finds none
+// record (sort/scratch.h); no frame allocates. A sort that finds none
 // and cannot have it leaves the records in their order.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "viewer/facet_sort_scratch.h"
+#include "viewer/sort/scratch.h"
 #include "viewer/viewer.h"
 
 SortScratch sort_scratch;

@@ -17,7 +17,7 @@
 // over the whole array), the free slots beside the positions.
 #include <string.h>
 
-#include "viewer/facet_sort_scratch.h"
+#include "viewer/sort/scratch.h"
 
 enum { SMALL_GROUP = 64 };  // groups up to this size are placed by moving entries
 
