@@ -8,3 +8,11 @@
 // For i < count - 1 and j from i: exchanges records i and j when key(j) <
 // key(i), the keys being z0 + z1 + z2 in double, evaluated afresh each time.
 void oracle_sort_facets(Facet* facets, int32_t count);
+
+// The same permutation from the rule for ties, in O(count log count) plus a
+// pass over the array for each group of equal keys, for models too large for
+// the procedure: NaN keys keep their places, the others fill the rest by key,
+// and a group of equal keys v takes the order of a deque that starts with the
+// first run of v in array order; each later key below v rotates it left by
+// one, and each later v joins its back.
+void oracle_sort_facets_by_rule(Facet* facets, int32_t count);

@@ -91,6 +91,9 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases) {
     for (const SortCase& c : cases) {
         std::vector<Facet> w = c.facets;
         oracle_sort_facets(w.data(), (int32_t)w.size());
+        std::vector<Facet> by_rule = c.facets;
+        oracle_sort_facets_by_rule(by_rule.data(), (int32_t)by_rule.size());
+        ASSERT_TRUE(same_bytes(w.data(), by_rule.data(), w.size() * sizeof(Facet))) << c.what << ": the rule for ties";
         want.push_back(w);
         Model m{w.data(), (int32_t)w.size()};
         float max = -1.0f;
@@ -254,9 +257,8 @@ TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
     expect_same_as_exchange(cases);
 }
 
-// Equal keys whose records must travel far: counting the smaller keys before
-// each of them near their places would cost too much, so the sort counts them
-// over the whole array instead. Both ways must agree with the procedure.
+// Equal keys whose records must travel far: the smaller keys before each are
+// then counted by levels of counts, not from the records near its place.
 TEST(FacetSort, TiesFarFromTheirPlacesMatchTheExchangeProcedure) {
     std::mt19937 rng(2024);
     const int32_t count = 12000;
@@ -451,6 +453,38 @@ TEST(FacetSort, SpinningTorusFramesMatchTheExchangeProcedure) {
         free(model.facets);
     }
     expect_same_as_exchange(cases);
+}
+
+// Models too large for the procedure, against the rule for ties: a few large
+// groups of equal keys among distinct keys, shuffled or reversed, so that
+// members lie millions of places from their groups and every level of the
+// smaller-key counts, groups across the parts of the ranks, and the moves of
+// far records come into play.
+TEST(FacetSort, LargeModelsMatchTheRuleForTies) {
+    const int32_t count = 2200000;
+    std::mt19937 rng(77);
+    std::vector<Facet> shuffled, reversed;
+    for (int32_t i = 0; i < count; i++) {
+        float z = i % 2 ? (float)(rng() % 8) : (float)(100 + i);
+        shuffled.push_back(tagged(i, i % 100003 == 5 ? NaN : z));
+        reversed.push_back(tagged(i, (float)(-(i / (count / 6)))));  // NOLINT(bugprone-integer-division): six groups
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    pool_size_teams(0);
+    for (const std::vector<Facet>* start : {&shuffled, &reversed}) {
+        std::vector<Facet> want = *start;
+        oracle_sort_facets_by_rule(want.data(), count);
+        for (int threads : {1, 3, 16}) {
+            ASSERT_EQ(threads, pool_start(threads));
+            std::vector<Facet> facets = *start;
+            Model model{facets.data(), count};
+            viewer_sort_facets(&model);
+            EXPECT_TRUE(same_bytes(want.data(), facets.data(), count * sizeof(Facet)))
+                << (start == &shuffled ? "shuffled" : "reversed") << ", " << threads << " workers";
+        }
+    }
+    pool_size_teams(1);
+    pool_stop();
 }
 
 }  // namespace

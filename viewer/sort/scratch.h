@@ -14,6 +14,8 @@ enum {
     DIGIT_VALUES = 1 << DIGIT_BITS,
     DIGITS = 4,
     BLOCK_BITS = 512,                   // marks per counted block in the counting of smaller keys
+    UPPER_FAN = 16,                     // entries of a level per entry of the level above
+    UPPER_LEVELS = 3,                   // levels of counts above the blocks
     RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
     TIE_PARTS = 16,                     // parts of the ranks the tie counting takes side by side, at most
     SORT_WORKER_RECORDS = 65536,        // records that keep one more worker busy long enough to pay off
@@ -40,13 +42,13 @@ struct SortScratch {
     uint32_t* nan_bits;     // positions whose key is NaN
     uint32_t* member_bits;  // ranks in a group of two or more equal keys
     uint32_t* start_bits;   // the first rank of each such group
-    // The counting of smaller keys: each part's marks of the ranks passed, and
-    // its marks per block of BLOCK_BITS (then before each block); the count
-    // over the whole array takes the first part's alone.
+    // The counting of smaller keys: each part's marks of the ranks passed, its
+    // marks per block of BLOCK_BITS, and the levels above: per UPPER_FAN
+    // blocks, per UPPER_FAN of those, and so on.
     uint64_t* mark_bits[TIE_PARTS];
     int32_t* block_count[TIE_PARTS];
-    int32_t* block_tree;  // the blocks' marks as a Fenwick tree, when bands are long
-    int has_range;        // the last sort's finite key range, for this one's codes
+    int32_t* upper_count[TIE_PARTS];
+    int has_range;  // the last sort's finite key range, for this one's codes
     double last_min;
     double last_max;
     // Records per value of each digit of the code: the top digit's for each

@@ -112,20 +112,20 @@ static void* alloc_items(size_t count, size_t size) {
 }
 
 static void scratch_release() {
-    void* blocks[] = {sort_scratch.block, sort_scratch.nan_bits, sort_scratch.member_bits, sort_scratch.start_bits,
-                      sort_scratch.block_tree};
+    void* blocks[] = {sort_scratch.block, sort_scratch.nan_bits, sort_scratch.member_bits, sort_scratch.start_bits};
     for (void* b : blocks)
         free(b);
     for (int k = 0; k < TIE_PARTS; k++) {
         free(sort_scratch.mark_bits[k]);
         free(sort_scratch.block_count[k]);
+        free(sort_scratch.upper_count[k]);
         sort_scratch.mark_bits[k] = NULL;
         sort_scratch.block_count[k] = NULL;
+        sort_scratch.upper_count[k] = NULL;
     }
     sort_scratch.capacity = 0;
     sort_scratch.block = sort_scratch.ranking = sort_scratch.other = NULL;
     sort_scratch.nan_bits = sort_scratch.member_bits = sort_scratch.start_bits = NULL;
-    sort_scratch.block_tree = NULL;
     sort_scratch.has_range = 0;
     scratch_bytes = 0;
 }
@@ -145,16 +145,17 @@ static int scratch_reserve(int32_t count) {
     sort_scratch.nan_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.member_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
     sort_scratch.start_bits = (uint32_t*)alloc_items(n / 32 + 2, sizeof(uint32_t));
-    sort_scratch.block_tree = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
     int parts_had = 1;
     // One block each, not one for all: a 32-bit address space may hold no region that large.
     for (int k = 0; k < TIE_PARTS; k++) {
         sort_scratch.mark_bits[k] = (uint64_t*)alloc_items(n / 64 + 2, sizeof(uint64_t));
         sort_scratch.block_count[k] = (int32_t*)alloc_items(n / BLOCK_BITS + 2, sizeof(int32_t));
-        parts_had &= sort_scratch.mark_bits[k] != NULL && sort_scratch.block_count[k] != NULL;
+        sort_scratch.upper_count[k] = (int32_t*)alloc_items(n / BLOCK_BITS / (UPPER_FAN - 1) + UPPER_LEVELS + 2,
+                                                            sizeof(int32_t));
+        parts_had &= sort_scratch.mark_bits[k] && sort_scratch.block_count[k] && sort_scratch.upper_count[k];
     }
     if (!sort_scratch.block || !sort_scratch.nan_bits || !sort_scratch.member_bits || !sort_scratch.start_bits ||
-        !sort_scratch.block_tree || !parts_had) {
+        !parts_had) {
         scratch_release();
         return 0;
     }

@@ -8,13 +8,12 @@
 // array. The deque is kept as a cyclic list with a head index: an append
 // inserts just before the head and a rotation moves the head, so a group
 // comes down to a list of insertion indices, which are placed at the end in
-// one pass. The counting is one pass up the ranks; the groups are then
-// independent, and the workers order them side by side.
+// one pass. The counting is a pass up the ranks in parts side by side; the
+// groups are then independent, and the workers order them side by side.
 //
 // Buffers, all per rank or position and free by now: the counts and then the
 // insertion indices in the ranking's first half, a group's list in its
-// second half (the record at each position's rank before that, when counting
-// over the whole array), the free slots beside the positions.
+// second half, the free slots beside the positions.
 #include <string.h>
 
 #include "viewer/sort/scratch.h"
@@ -54,24 +53,6 @@ static int next_group(int32_t ranked, int32_t* first, int32_t* size) {
     return 1;
 }
 
-// Fills the rank of the record at each position (-1 at NaN keys) and returns
-// the largest distance between a record's position and its rank.
-static int32_t index_ranks(int32_t count, int32_t ranked, int32_t* rank_of) {
-    const int32_t* positions = sort_positions();
-    int32_t reach = 0;
-    if (ranked < count)
-        for (int32_t p = 0; p < count; p++)
-            rank_of[p] = -1;
-    for (int32_t r = 0; r < ranked; r++) {
-        int32_t p = positions[r];
-        rank_of[p] = r;
-        int32_t d = p > r ? p - r : r - p;
-        if (d > reach)
-            reach = d;
-    }
-    return reach;
-}
-
 static inline int32_t popcount64(uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555ull);
     x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
@@ -105,110 +86,96 @@ static int32_t marks_in(const uint64_t* bits, const int32_t* block_count, int32_
     return n;
 }
 
-static int32_t passed_in(int32_t lo, int32_t hi) {
-    return marks_in(sort_scratch.mark_bits[0], sort_scratch.block_count[0], lo, hi);
-}
+// A part's counts of marks at each level: per block, then per UPPER_FAN
+// entries of the level below, and so on.
+struct LevelCounts {
+    int32_t* level[1 + UPPER_LEVELS];
+};
 
-// Ranks passed below g, from a Fenwick tree of the blocks.
-static int32_t passed_below(int32_t g) {
-    int32_t n = 0;
-    for (int32_t i = g / BLOCK_BITS; i > 0; i -= i & -i)
-        n += sort_scratch.block_tree[i];
-    return n + bits_in(sort_scratch.mark_bits[0], g / BLOCK_BITS * BLOCK_BITS, g);
-}
-
-// The count of smaller keys before each member: one pass over the positions,
-// marking the rank of each record passed. At position p every rank below
-// p - reach has been passed and none from p + reach on, so a member of group
-// g counts g when g <= p - reach, else p - reach plus the ranks passed in
-// [p - reach, g): counted in the band when it is short, with a Fenwick tree
-// of the blocks when many members meet long bands.
-static void count_smaller_before(int32_t count, int32_t ranked) {
-    int32_t* before = smaller_before();
-    int32_t members = 0;
-    for (int32_t g = 0, size; next_group(ranked, &g, &size); g += size) {
-        members += size;
-        for (int32_t m = g; m < g + size; m++)
-            before[m] = g;
-    }
-    int32_t* rank_of = ranking_side();
-    int32_t reach = index_ranks(count, ranked, rank_of);
-    int use_tree = (int64_t)members * (reach / (BLOCK_BITS / 2) + 16) > 16 * (int64_t)count;
-    uint64_t* bits = sort_scratch.mark_bits[0];
-    int32_t blocks = ranked / BLOCK_BITS + 1;
-    memset(bits, 0, ((size_t)ranked / 64 + 1) * sizeof(uint64_t));
-    memset(sort_scratch.block_count[0], 0, (size_t)(blocks + 1) * sizeof(int32_t));
-    memset(sort_scratch.block_tree, 0, (size_t)(blocks + 1) * sizeof(int32_t));
-    for (int32_t p = 0; p < count; p++) {
-        int32_t r = rank_of[p];
-        if (r < 0)
-            continue;
-        if (sort_bit(sort_scratch.member_bits, r)) {
-            int32_t g = before[r];
-            int32_t lo = p > reach ? p - reach : 0;
-            if (g <= p - reach)
-                before[r] = g;
-            else if (use_tree)
-                before[r] = passed_below(g);
-            else
-                before[r] = lo + passed_in(lo, g);
-        }
-        bits[r / 64] |= 1ull << (r % 64);
-        if (use_tree) {
-            for (int32_t i = r / BLOCK_BITS + 1; i <= blocks; i += i & -i)
-                sort_scratch.block_tree[i]++;
-        } else {
-            sort_scratch.block_count[0][r / BLOCK_BITS]++;
-        }
+static void level_counts(int k, int32_t count, LevelCounts* c) {
+    int32_t n = count / BLOCK_BITS + 1;
+    int32_t* upper = sort_scratch.upper_count[k];
+    c->level[0] = sort_scratch.block_count[k];
+    memset(c->level[0], 0, (size_t)n * sizeof(int32_t));
+    for (int l = 1; l <= UPPER_LEVELS; l++) {
+        n = n / UPPER_FAN + 1;
+        c->level[l] = upper;
+        memset(upper, 0, (size_t)n * sizeof(int32_t));
+        upper += n;
     }
 }
 
-// The count of smaller keys before each member, from passes up the ranks
-// that the workers take side by side, each over parts of its own. A part
-// marks each rank it passes at its position, so when it reaches a group's
-// first rank g, the smaller keys of its own before a member at p are its
-// ranks below g less its marks at p and beyond, which lie no further than
-// the highest position it marked: a short span when records moved a short
-// way. Then each member adds, for every part before, that part's marks below
-// p: all of them when p lies beyond its highest, else from its counts before
-// each block. A part gives up when its spans come to more than a few passes
-// over its ranks (many members far from their places), and the counts are
-// then incomplete.
-struct TiePart {
-    int32_t begin;  // its ranks
-    int32_t end;
-    int32_t high;  // its highest position
+static void level_mark(const LevelCounts* c, int32_t p) {
+    int32_t i = p / BLOCK_BITS;
+    for (int l = 0; l <= UPPER_LEVELS; l++, i /= UPPER_FAN)
+        c->level[l][i]++;
+}
+
+// Marks below p: the block's bits, then at each level the entries before
+// p's within its entry of the level above (all of them at the top).
+static int32_t level_marks_below(const uint64_t* bits, const LevelCounts* c, int32_t p) {
+    int32_t i = p / BLOCK_BITS;
+    int32_t n = bits_in(bits, i * BLOCK_BITS, p);
+    for (int l = 0; l <= UPPER_LEVELS; l++, i /= UPPER_FAN) {
+        int32_t first = l < UPPER_LEVELS ? i / UPPER_FAN * UPPER_FAN : 0;
+        for (int32_t e = first; e < i; e++)
+            n += c->level[l][e];
+    }
+    return n;
+}
+
+// The count of smaller keys before each member, in two passes that the
+// workers share. First up the ranks, in parts side by side that end between
+// groups: a part marks the
+// position of each rank it passes, so when it reaches a group's first rank g,
+// the smaller keys of its own before a member at p are its marks below p. That
+// is its ranks below g less its marks from p to the highest position it
+// marked, when that band is short (records moved a short way), else its marks
+// counted per block and per span of blocks at a few levels: no member costs
+// more than some dozens of additions, however far the records moved. Then up
+// the positions, in parts side by side, each starting from the counts of the
+// parts before it: a member of part k adds the records passed whose rank lies
+// below part k's first, the smaller keys of the parts before.
+struct alignas(64) PartsBelow {
+    int32_t count[TIE_PARTS];  // records whose rank is below each part's first
 };
 
 struct TieJob {
     int32_t count;
     int32_t ranked;
-    int parts;  // one a worker, up to TIE_PARTS
-    int over;
-    TiePart parts_of[TIE_PARTS];
+    int parts;                           // one a worker, up to TIE_PARTS
+    int32_t first[TIE_PARTS + 1];        // each part's first rank, and the end: never inside a group
+    PartsBelow below[POOL_MAX_WORKERS];  // in each worker's positions
 };
 
 static TieJob tie_job;
 
+// A band up to this long is counted from the highest position down.
+enum { BAND_BITS = 4 * BLOCK_BITS };
+
+static int32_t* rank_at() {
+    return ranking_side();
+}
+
 // One part's pass: its own smaller keys before each member of its groups,
-// and its marks, then its marks before each block.
+// and the rank of each record it passes at that record's position.
 static void count_in_part(int k) {
-    TiePart* part = &tie_job.parts_of[k];
-    PoolRange ranks = pool_split(tie_job.ranked, k, tie_job.parts);
+    PoolRange ranks = {tie_job.first[k], tie_job.first[k + 1]};
     uint64_t* bits = sort_scratch.mark_bits[k];
-    int32_t* block_count = sort_scratch.block_count[k];
-    int32_t blocks = tie_job.count / BLOCK_BITS + 1;
+    const int32_t* block_count = sort_scratch.block_count[k];
+    LevelCounts counts;
+    level_counts(k, tie_job.count, &counts);
     memset(bits, 0, ((size_t)tie_job.count / 64 + 1) * sizeof(uint64_t));
-    memset(block_count, 0, (size_t)blocks * sizeof(int32_t));
     const int32_t* positions = sort_positions();
     int32_t* before = smaller_before();
-    int64_t cost = 0, budget = 4 * (int64_t)(ranks.end - ranks.begin) + 4096;
+    int32_t* rank_of = rank_at();
     int32_t high = -1, r = ranks.begin;
     auto mark_up_to = [&](int32_t g) {
         for (; r < g; r++) {
             int32_t p = positions[r];
             bits[p / 64] |= 1ull << (p % 64);
-            block_count[p / BLOCK_BITS]++;
+            level_mark(&counts, p);
+            rank_of[p] = r;
             high = p > high ? p : high;
         }
     };
@@ -217,51 +184,56 @@ static void count_in_part(int k) {
         int32_t own = g - ranks.begin;
         for (int32_t m = g; m < g + size; m++) {
             int32_t p = positions[m];
-            if (p > high) {
+            if (p > high)
                 before[m] = own;
-                continue;
-            }
-            cost += (high - p) / BLOCK_BITS + 2;
-            if (cost > budget) {
-                __atomic_store_n(&tie_job.over, 1, __ATOMIC_RELAXED);
-                return;
-            }
-            before[m] = own - marks_in(bits, block_count, p, high + 1);
+            else if (high - p < BAND_BITS)
+                before[m] = own - marks_in(bits, block_count, p, high + 1);
+            else
+                before[m] = level_marks_below(bits, &counts, p);
         }
     }
     mark_up_to(ranks.end);
-    part->begin = ranks.begin;
-    part->end = ranks.end;
-    part->high = high;
-    int32_t sum = 0;
-    for (int32_t b = 0; b < blocks; b++) {
-        int32_t n = block_count[b];
-        block_count[b] = sum;
-        sum += n;
+}
+
+// Adds the rank r to the counts of records below each part's first rank;
+// returns r's part.
+static inline int count_below_parts(int32_t* below, int32_t r) {
+    int part = -1;
+    for (int k = 0; k < tie_job.parts; k++) {
+        below[k] += r < tie_job.first[k];
+        part += r >= tie_job.first[k];
     }
+    return part;
 }
 
-// The marks of part k below position p.
-static int32_t part_marks_below(int k, int32_t p) {
-    const TiePart* part = &tie_job.parts_of[k];
-    if (p > part->high)
-        return part->end - part->begin;
-    int32_t b = p / BLOCK_BITS;
-    return sort_scratch.block_count[k][b] + bits_in(sort_scratch.mark_bits[k], b * BLOCK_BITS, p);
+// The worker's positions' counts of records below each part's first rank.
+static void count_positions_below(int worker, int workers) {
+    PoolRange r = pool_split(tie_job.count, worker, workers);
+    const int32_t* rank_of = rank_at();
+    int32_t below[TIE_PARTS] = {0};
+    for (int32_t p = r.begin; p < r.end; p++)
+        if (!sort_bit(sort_scratch.nan_bits, p))
+            count_below_parts(below, rank_of[p]);
+    memcpy(tie_job.below[worker].count, below, sizeof below);
 }
 
-// Adds to each member of part k's groups the smaller keys of the parts before.
-static void add_parts_before(int k) {
-    PoolRange ranks = pool_split(tie_job.ranked, k, tie_job.parts);
-    const int32_t* positions = sort_positions();
+// Adds to each member in the worker's positions the smaller keys of the
+// parts before its own, from the counts of the workers' positions before.
+static void add_parts_before(int worker, int workers) {
+    PoolRange r = pool_split(tie_job.count, worker, workers);
+    const int32_t* rank_of = rank_at();
     int32_t* before = smaller_before();
-    for (int32_t g = ranks.begin, size; next_group(tie_job.ranked, &g, &size) && g < ranks.end; g += size) {
-        for (int32_t m = g; m < g + size; m++) {
-            int32_t n = 0;
-            for (int j = 0; j < k; j++)
-                n += part_marks_below(j, positions[m]);
-            before[m] += n;
-        }
+    int32_t below[TIE_PARTS] = {0};
+    for (int w = 0; w < worker; w++)
+        for (int k = 0; k < tie_job.parts; k++)
+            below[k] += tie_job.below[w].count[k];
+    for (int32_t p = r.begin; p < r.end; p++) {
+        if (sort_bit(sort_scratch.nan_bits, p))
+            continue;
+        int32_t rank = rank_of[p];
+        int part = count_below_parts(below, rank);  // a rank is not below its own part's first
+        if (sort_bit(sort_scratch.member_bits, rank))
+            before[rank] += below[part];
     }
 }
 
@@ -269,21 +241,25 @@ static void count_parts(void* unused, int worker, int workers) {
     (void)unused;
     for (int k = worker; k < tie_job.parts; k += workers)
         count_in_part(k);
-    pool_barrier();
-    if (__atomic_load_n(&tie_job.over, __ATOMIC_RELAXED))
+    if (tie_job.parts == 1)
         return;
-    for (int k = worker; k < tie_job.parts; k += workers)
-        add_parts_before(k);
+    pool_barrier();
+    count_positions_below(worker, workers);
+    pool_barrier();
+    add_parts_before(worker, workers);
 }
 
-// Returns 0 when the counts are incomplete.
-static int count_smaller_by_ranks(int32_t count, int32_t ranked) {
+static void count_smaller_before(int32_t count, int32_t ranked) {
     tie_job.count = count;
     tie_job.ranked = ranked;
     tie_job.parts = sort_team < TIE_PARTS ? sort_team : TIE_PARTS;
-    tie_job.over = 0;
+    for (int k = 0; k <= tie_job.parts; k++) {
+        int32_t r = pool_split(ranked, k, tie_job.parts).begin;
+        while (r > 0 && r < ranked && sort_bit(sort_scratch.member_bits, r) && !sort_bit(sort_scratch.start_bits, r))
+            r++;
+        tie_job.first[k] = r;
+    }
     pool_run_team(count_parts, NULL, sort_team);
-    return !__atomic_load_n(&tie_job.over, __ATOMIC_RELAXED);
 }
 
 // Turns the group's counts into insertion indices into the cyclic list, in
@@ -295,13 +271,13 @@ static int32_t group_insertions(int32_t first, int32_t size) {
     for (int32_t k = 0; k < size; k++) {
         int32_t before = index[k];
         if (k > 0)
-            head = (int32_t)(((int64_t)head + (before - prev)) % k);
+            head = (int32_t)(((uint32_t)head + (uint32_t)(before - prev)) % (uint32_t)k);  // both below 2^31
         index[k] = head;
         head = head + 1 == k + 1 ? 0 : head + 1;
         prev = before;
     }
     // The smaller keys after the last member still rotate the deque.
-    return (int32_t)(((int64_t)head + (first - prev)) % size);
+    return (int32_t)(((uint32_t)head + (uint32_t)(first - prev)) % (uint32_t)size);
 }
 
 // Places the members at their insertion indices: directly for a small group,
@@ -343,8 +319,8 @@ static void order_group(int32_t first, int32_t size) {
     int32_t* held = smaller_before() + first;  // the indices are placed
     for (int32_t k = 0; k < size; k++)
         held[k] = positions[k];
-    for (int32_t i = 0; i < size; i++)
-        positions[i] = held[list[(head + i) % size]];
+    for (int32_t i = 0, at = head; i < size; i++, at = at + 1 == size ? 0 : at + 1)
+        positions[i] = held[list[at]];
 }
 
 static int32_t ties_ranked;
@@ -358,8 +334,7 @@ static void order_part(void* unused, int worker, int workers) {
 }
 
 void sort_order_ties(int32_t count, int32_t ranked) {
-    if (!count_smaller_by_ranks(count, ranked))
-        count_smaller_before(count, ranked);
+    count_smaller_before(count, ranked);
     ties_ranked = ranked;
     pool_run_parts(order_part, NULL, sort_team);
 }
