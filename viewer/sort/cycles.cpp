@@ -24,6 +24,7 @@
 enum { LANES = 8 };  // walks a worker takes in turn, at most
 
 int32_t sort_walk_slots = INT32_MAX;
+int64_t sort_walk_rounds;
 
 // A walk's start: its first record as it stood, and where the walk stopped
 // when it met another walk's start.
@@ -57,6 +58,7 @@ struct CycleJob {
     WalkSlot* slots;
     int32_t slots_each;  // a worker's slots, after the workers before
     int lanes;           // walks a worker takes in turn: at most half its slots
+    int32_t rounds;      // rounds of walks so far, counted by the first worker
     WalkPart parts[POOL_MAX_WORKERS];
 };
 
@@ -184,6 +186,7 @@ static void follow_cycles(void* unused, int worker, int workers) {
     for (int32_t p = r.begin;;) {
         p = walk_from(p, r.end, worker);
         cycles.parts[worker].more = p < r.end;
+        cycles.rounds += worker == 0;
         pool_barrier();
         join_walks(worker);
         int more = 0;
@@ -208,5 +211,7 @@ void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* ar
     each = each < sort_walk_slots ? each : sort_walk_slots;
     cycles.slots_each = each > 2 ? (int32_t)each : 2;
     cycles.lanes = cycles.slots_each / 2 < LANES ? cycles.slots_each / 2 : LANES;
+    cycles.rounds = 0;
     pool_run_team(follow_cycles, NULL, workers);
+    sort_walk_rounds += cycles.rounds;
 }

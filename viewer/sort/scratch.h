@@ -125,3 +125,6 @@ void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* ar
 // Slots a worker's walks may hold at once (no limit at start): the tests
 // lower it to see the walks run out of them.
 extern int32_t sort_walk_slots;
+// Rounds of walks that the far moves took, all told: more than one for a
+// move shows that its walks ran out of slots. For the tests.
+extern int64_t sort_walk_rounds;
