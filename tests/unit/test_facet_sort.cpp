@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pool/pool.h"
 #include "display/display.h"
+#include "pool/pool.h"
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
 #include "viewer/sort/scratch.h"
@@ -87,8 +87,8 @@ struct SortCase {
 // The cases run in their order for each count: a sort starts from the key
 // range of the one before.
 void expect_same_as_exchange(const std::vector<SortCase>& cases,
-                              const std::vector<int>& teams = std::vector<int>(std::begin(THREAD_COUNTS),
-                                                                               std::end(THREAD_COUNTS))) {
+                             const std::vector<int>& teams = std::vector<int>(std::begin(THREAD_COUNTS),
+                                                                              std::end(THREAD_COUNTS))) {
     std::vector<std::vector<Facet>> want, faced_want, one_worker;
     std::vector<float> max_want, max_one_worker;
     for (const SortCase& c : cases) {
