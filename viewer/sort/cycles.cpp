@@ -186,7 +186,8 @@ static void follow_cycles(void* unused, int worker, int workers) {
     for (int32_t p = r.begin;;) {
         p = walk_from(p, r.end, worker);
         cycles.parts[worker].more = p < r.end;
-        cycles.rounds += worker == 0;
+        if (worker == 0)
+            cycles.rounds++;
         pool_barrier();
         join_walks(worker);
         int more = 0;
