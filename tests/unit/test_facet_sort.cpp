@@ -469,6 +469,7 @@ std::vector<Facet> turned_torus(int32_t wanted) {
 // eighth of the array at the same offset: on eight workers, every walk
 // starts on a cycle that the others start on too.
 TEST(FacetSort, FarMovesOnEveryTeamMatchTheExchangeProcedure) {
+    viewer_sort_release();  // a ring sized for these records: a larger model's would hold their moves
     std::mt19937 rng(4711);
     const int32_t count = 3000;
     std::vector<int32_t> reversed(count), rotated(count), shuffled(count), lockstep(count);
