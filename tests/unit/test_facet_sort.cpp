@@ -479,7 +479,6 @@ TEST(FacetSort, FarMovesOnEveryTeamMatchTheExchangeProcedure) {
         shuffled[i] = i;
         lockstep[i] = (i + count / 8 * 7) % (count / 8 * 8);  // 375 cycles of 8
     }
-    lockstep.resize(count / 8 * 8);
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
     std::vector<int32_t> short_and_long;
     for (int32_t n = 0; n < 1400;)
@@ -505,8 +504,8 @@ TEST(FacetSort, FarMovesOnEveryTeamMatchTheExchangeProcedure) {
         viewer_sort_facets(&model);
         EXPECT_EQ(1, sort_walk_rounds) << c.what << ": not the far move, or not in one round";
     }
-    // One worker with four slots walks two cycles side by side: the two walks
-    // on the one cycle meet, keep both slots that remain, and end the round.
+    // One worker with four slots takes two walks side by side: on the one
+    // cycle they meet, keep both slots left to keep, and so end the round.
     std::vector<Facet> one_cycle = cases[2].facets;
     Model model{one_cycle.data(), count};
     sort_walk_slots = 4;
