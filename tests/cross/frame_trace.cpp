@@ -6,7 +6,9 @@
 // Each case is a few hundred frames, so rounding that builds up in the spun
 // vertices, and the sort's order of equal keys, are compared as well. One
 // case goes through a text STL file in the current directory and the loader,
-// so both builds' text reading is compared too.
+// so both builds' text reading is compared too. One turns a model by 180
+// degrees with every step on the whole team, so that the sort's far move
+// runs on all workers.
 // usage: frame_trace [THREADS]: the frames on that many workers (default 1);
 // every count must print the same trace. The first line names the workers
 // that ran.
@@ -18,6 +20,7 @@
 
 #include "display/null/display_null.h"
 #include "model/model.h"
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/stl_gen.h"
 #include "viewer/viewer.h"
@@ -34,6 +37,7 @@ struct TraceCase {
     int32_t key_count;
     const NullMouse* mouse;  // drags and wheel turns; null for none
     int32_t mouse_count;
+    int unsized;  // every step on the whole team, however few the facets
 };
 
 static const NullKey LETTER_KEYS[] = {
@@ -69,18 +73,28 @@ static const NullMouse WILD_DRAGS[] = {
     {21, NULL_DRAG, 1, 1}, {30, NULL_PAN, 17, -9}, {40, NULL_DRAG, 2000, 3000},
 };
 
+// Turns by 180 degrees and more in one frame, beside a spin: nearly every
+// record moves too far for the sort's ring.
+static const NullMouse TORUS_TURNS[] = {
+    {5, NULL_DRAG, 0, 300},
+    {12, NULL_DRAG, 300, 0},
+    {20, NULL_DRAG, -450, 300},
+};
+static const NullKey TURN_KEYS[] = {{1, KEY_X}, {15, KEY_ENTER}};
+
 #define KEYS(k) (k), (int32_t)(sizeof(k) / sizeof((k)[0]))
 #define MOUSE(m) (m), (int32_t)(sizeof(m) / sizeof((m)[0]))
 static const TraceCase CASES[] = {
-    {"letter", STL_LETTER, 500, 80.0f, 0, 0, 200, KEYS(LETTER_KEYS), nullptr, 0},
-    {"torus", STL_TORUS, 2000, 100.0f, 0, 0, 140, KEYS(TORUS_KEYS), nullptr, 0},
-    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 0, 120, KEYS(WILD_KEYS), nullptr, 0},
-    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 0, 60, KEYS(CUBE_KEYS), nullptr, 0},
-    {"cube-small", STL_CUBE, 300, 2.0f, 1, 0, 60, KEYS(CUBE_KEYS), nullptr, 0},
-    {"letter-text", STL_LETTER, 2000, 70.0f, 0, 1, 120, KEYS(LETTER_KEYS), nullptr, 0},
-    {"letter-drag", STL_LETTER, 500, 80.0f, 0, 0, 70, KEYS(CUBE_KEYS), MOUSE(LETTER_DRAGS)},
-    {"torus-pan", STL_TORUS, 2000, 100.0f, 0, 0, 60, KEYS(TORUS_PAN_KEYS), MOUSE(TORUS_PANS)},
-    {"sphere-wild-drag", STL_SPHERE, 800, 60.0f, 1, 0, 50, nullptr, 0, MOUSE(WILD_DRAGS)},
+    {"letter", STL_LETTER, 500, 80.0f, 0, 0, 200, KEYS(LETTER_KEYS), nullptr, 0, 0},
+    {"torus", STL_TORUS, 2000, 100.0f, 0, 0, 140, KEYS(TORUS_KEYS), nullptr, 0, 0},
+    {"sphere-wild", STL_SPHERE, 800, 60.0f, 1, 0, 120, KEYS(WILD_KEYS), nullptr, 0, 0},
+    {"cube-huge", STL_CUBE, 300, 1e15f, 0, 0, 60, KEYS(CUBE_KEYS), nullptr, 0, 0},
+    {"cube-small", STL_CUBE, 300, 2.0f, 1, 0, 60, KEYS(CUBE_KEYS), nullptr, 0, 0},
+    {"letter-text", STL_LETTER, 2000, 70.0f, 0, 1, 120, KEYS(LETTER_KEYS), nullptr, 0, 0},
+    {"letter-drag", STL_LETTER, 500, 80.0f, 0, 0, 70, KEYS(CUBE_KEYS), MOUSE(LETTER_DRAGS), 0},
+    {"torus-pan", STL_TORUS, 2000, 100.0f, 0, 0, 60, KEYS(TORUS_PAN_KEYS), MOUSE(TORUS_PANS), 0},
+    {"sphere-wild-drag", STL_SPHERE, 800, 60.0f, 1, 0, 50, nullptr, 0, MOUSE(WILD_DRAGS), 0},
+    {"torus-turn", STL_TORUS, 3000, 100.0f, 0, 0, 30, KEYS(TURN_KEYS), MOUSE(TORUS_TURNS), 1},
 };
 
 static uint64_t fnv(uint64_t h, const void* data, size_t size) {
@@ -142,6 +156,7 @@ static int run_case(const TraceCase* c, int threads) {
     display_null_script(c->keys, c->key_count);
     display_null_mouse_script(c->mouse, c->mouse_count);
     ViewerState state;
+    pool_size_teams(!c->unsized);
     viewer_start_threads(&model, &state, threads);
     for (int32_t frame = 1; frame <= c->frames; frame++) {
         viewer_frame(&model, &state);
@@ -152,6 +167,7 @@ static int run_case(const TraceCase* c, int threads) {
         printf("%s %d %016llx %016llx %08x\n", c->name, (int)frame, (unsigned long long)picture,
                (unsigned long long)facets, (unsigned)max_bits);
     }
+    pool_size_teams(1);
     free(model.facets);
     return 1;
 }

@@ -3,7 +3,8 @@
 # one under Wine, line for line. Each line is one frame of a generated model
 # under a key script (spins, drifts, culling, zoom to negative values; NaN,
 # infinite, huge and near-eye vertices) and a mouse script (drags from one
-# step to angles far past a turn, drifts, the wheel): hashes of the picture, of the facets
+# step to angles far past a turn, drifts, the wheel; turns by 180 degrees with
+# every step on the whole team): hashes of the picture, of the facets
 # and of max_facing. One model comes from a text STL file that each build
 # writes and loads in its working directory. Both builds on teams of 1, 2, 3,
 # 5, 8 and 16 workers must print the one-worker native trace. Needs no X
@@ -21,13 +22,13 @@ cd "$tmp" || exit 1
 check "the native trace runs" test $? = 0
 
 frames=$(grep -vc '^workers ' "$tmp/native.txt")
-check "every case's every frame is traced (880 lines, got $frames)" test "$frames" = 880
+check "every case's every frame is traced (910 lines, got $frames)" test "$frames" = 910
 pictures=$(cut -d' ' -f3 "$tmp/native.txt" | sort -u | wc -l)
 check "the pictures move ($pictures distinct frames)" test "$pictures" -gt 300
 
 # One build's trace on a team against the native one-worker trace, case by case.
 compare() { # label file
-  for name in letter torus sphere-wild cube-huge cube-small letter-text letter-drag torus-pan sphere-wild-drag; do
+  for name in letter torus sphere-wild cube-huge cube-small letter-text letter-drag torus-pan sphere-wild-drag torus-turn; do
     grep "^$name " "$tmp/native.txt" >"$tmp/n.$name"
     grep "^$name " "$2" >"$tmp/o.$name"
     if cmp -s "$tmp/n.$name" "$tmp/o.$name"; then

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "pool/pool.h"
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
@@ -85,7 +86,9 @@ struct SortCase {
 // then the facing recompute leave, and exactly what it leaves with one worker.
 // The cases run in their order for each count: a sort starts from the key
 // range of the one before.
-void expect_same_as_exchange(const std::vector<SortCase>& cases) {
+void expect_same_as_exchange(const std::vector<SortCase>& cases,
+                             const std::vector<int>& teams = std::vector<int>(std::begin(THREAD_COUNTS),
+                                                                              std::end(THREAD_COUNTS))) {
     std::vector<std::vector<Facet>> want, faced_want, one_worker;
     std::vector<float> max_want, max_one_worker;
     for (const SortCase& c : cases) {
@@ -102,7 +105,7 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases) {
         max_want.push_back(max);
     }
     pool_size_teams(0);  // every worker, even for a few records
-    for (int threads : THREAD_COUNTS) {
+    for (int threads : teams) {
         ASSERT_EQ(threads, pool_start(threads));
         for (size_t i = 0; i < cases.size(); i++) {
             std::string what = cases[i].what + ", " + std::to_string(threads) + " workers";
@@ -414,6 +417,111 @@ TEST(FacetSort, WithoutItsBuffersTheRecordsKeepTheirOrder) {
     expect_same_as_exchange(
         {{"reserved, then no more memory", start}, {"a smaller model in the same buffers", smaller}});
     sort_scratch_limit = (size_t)-1;
+}
+
+// Records that each go to the place given, by a key that ranks them there;
+// their facing values vary, NaN among them, so that the maximum depends on
+// the order. NaN keys at every nan_every-th record (none when 0) keep their places.
+std::vector<Facet> permuted(const std::vector<int32_t>& place, int32_t nan_every = 0) {
+    std::vector<Facet> facets;
+    for (int32_t i = 0; i < (int32_t)place.size(); i++) {
+        float v = i % 89 == 5 ? NaN : (float)(i * 37 % 101) - 50.0f;
+        int nan_key = nan_every > 0 && i % nan_every == 0;
+        facets.push_back(facing_record(i, nan_key ? NaN : (float)place[i], v));
+    }
+    return facets;
+}
+
+// Places made of cycles of the given lengths over shuffled positions.
+std::vector<int32_t> cycles_of(const std::vector<int32_t>& lengths, std::mt19937* rng) {
+    int32_t count = 0;
+    for (int32_t n : lengths)
+        count += n;
+    std::vector<int32_t> order(count), place(count);
+    for (int32_t i = 0; i < count; i++)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), *rng);
+    for (int32_t at = 0, k = 0; k < (int32_t)lengths.size(); at += lengths[k++])
+        for (int32_t j = 0; j < lengths[k]; j++)
+            place[order[at + j]] = order[at + (j + 1) % lengths[k]];
+    return place;
+}
+
+// A torus in depth order, then turned by 180 degrees as a drag of 60 steps
+// turns it: every record's place is far from the one it had, and whole rings share a key.
+std::vector<Facet> turned_torus(int32_t wanted) {
+    Model model;
+    EXPECT_TRUE(stlgen_model(STL_TORUS, wanted, &model));
+    viewer_sort_facets(&model);
+    ViewerState state;
+    viewer_state_init(&state);
+    MouseSteps steps = {0, 60, 0, 0, 0};
+    ViewerMotion motion;
+    viewer_mouse_motion(&state, &steps, &motion);
+    viewer_apply_passes(&model, &motion);
+    std::vector<Facet> facets(model.facets, model.facets + model.count);
+    free(model.facets);
+    return facets;
+}
+
+// Moves too far for the ring, so that the records follow the permutation's
+// cycles on every worker: on teams of every size up to the pool's largest,
+// and with the walks' slots so few that a worker runs out of them and leaves
+// cycles to the next round. The lockstep cycles have one record in each
+// eighth of the array at the same offset: on eight workers, every walk
+// starts on a cycle that the others start on too.
+TEST(FacetSort, FarMovesOnEveryTeamMatchTheExchangeProcedure) {
+    viewer_sort_release();  // a ring sized for these records: a larger model's would hold their moves
+    std::mt19937 rng(4711);
+    const int32_t count = 3000;
+    std::vector<int32_t> reversed(count), rotated(count), shuffled(count), lockstep(count);
+    for (int32_t i = 0; i < count; i++) {
+        reversed[i] = count - 1 - i;
+        rotated[i] = (i + 1013) % count;  // one cycle through every record
+        shuffled[i] = i;
+        lockstep[i] = (i + count / 8 * 7) % (count / 8 * 8);  // 375 cycles of 8
+    }
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    std::vector<int32_t> short_and_long;
+    for (int32_t n = 0; n < 1400;)
+        short_and_long.push_back(1 + (int32_t)(rng() % 4)), n += short_and_long.back();
+    int32_t rest = count;
+    for (int32_t n : short_and_long)
+        rest -= n;
+    short_and_long.push_back(rest);
+    const std::vector<SortCase> cases = {
+        {"reversed", permuted(reversed)},
+        {"reversed, NaN keys in place", permuted(reversed, 13)},
+        {"rotated: one cycle", permuted(rotated)},
+        {"shuffled", permuted(shuffled)},
+        {"short cycles and one long", permuted(cycles_of(short_and_long, &rng))},
+        {"lockstep cycles", permuted(lockstep)},
+        {"torus turned by 180 degrees", turned_torus(2000)},
+    };
+    // Each case's first sort goes the far way.
+    for (const SortCase& c : cases) {
+        std::vector<Facet> facets = c.facets;
+        Model model{facets.data(), (int32_t)facets.size()};
+        sort_walk_rounds = 0;
+        viewer_sort_facets(&model);
+        EXPECT_EQ(1, sort_walk_rounds) << c.what << ": not the far move, or not in one round";
+    }
+    // One worker with four slots takes two walks side by side: on the one
+    // cycle they meet, keep both slots left to keep, and so end the round.
+    std::vector<Facet> one_cycle = cases[2].facets;
+    Model model{one_cycle.data(), count};
+    sort_walk_slots = 4;
+    sort_walk_rounds = 0;
+    viewer_sort_facets(&model);
+    EXPECT_GT(sort_walk_rounds, 1) << "the walks should have run out of slots";
+
+    const std::vector<int> teams = {1, 2, 3, 8, 16, POOL_MAX_WORKERS};
+    for (int32_t slots : {INT32_MAX, 4, 2}) {
+        SCOPED_TRACE("slots " + std::to_string(slots));
+        sort_walk_slots = slots;
+        expect_same_as_exchange(cases, teams);
+    }
+    sort_walk_slots = INT32_MAX;
 }
 
 int32_t groups_of_two_or_more(const Model& m) {

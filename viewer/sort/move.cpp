@@ -12,13 +12,14 @@
 // Ring and sources live in the buffers the ranking used, free by now: the
 // ring has 8 or 12 bytes a record, a sixth or a quarter of the records. When
 // the farthest move is too long for the ring (the first sort of a model, for
-// one), the move follows the permutation's cycles in place instead, and the
-// facing values get a pass of their own by the same code.
+// one), the workers follow the permutation's cycles in place instead
+// (cycles.cpp), and the facing values get the recompute's own pass.
 #include <math.h>
 #include <string.h>
 
 #include "viewer/facing.h"
 #include "viewer/sort/scratch.h"
+#include "viewer/viewer.h"
 
 enum {
     // Records of a worker's share of a chunk at most. The larger the chunk,
@@ -199,27 +200,6 @@ static void move_chunks(int parts) {
     }
 }
 
-// Follows each cycle of the permutation once, in place; a position done is
-// marked by making it its own source.
-static void move_by_cycles(Facet* facets, int32_t count, int32_t* source) {
-    for (int32_t p = 0; p < count; p++) {
-        if (source[p] == p)
-            continue;
-        Facet first = facets[p];
-        int32_t q = p;
-        for (;;) {
-            int32_t s = source[q];
-            source[q] = q;
-            if (s == p) {
-                facets[q] = first;
-                break;
-            }
-            facets[q] = facets[s];
-            q = s;
-        }
-    }
-}
-
 // Moves each record to its place: the positions in key order fill the
 // non-NaN positions in order.
 void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing) {
@@ -249,13 +229,12 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     int64_t chunk = room - back < largest ? room - back : largest;
     job.ring = (Facet*)area;
     if (chunk < CHUNK_LEAST) {
-        // Every record stands in its place afterwards: the chunks that follow
-        // move nothing and give the facing values by the very same code.
-        move_by_cycles(facets, count, job.source);
-        back = 0;
-        chunk = room < largest ? room : largest;
-        if (!max_facing)
-            return;
+        sort_move_by_cycles(facets, count, job.source, area, bytes);
+        if (max_facing) {
+            Model placed{facets, count};
+            viewer_update_facing(&placed, max_facing);
+        }
+        return;
     }
     job.chunk = (int32_t)chunk;
     job.slots = (int32_t)chunk + back;

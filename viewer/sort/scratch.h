@@ -32,7 +32,8 @@ enum {
 //            half next to the ranking, a tie group's free slots, the move's
 //            sources when NaN keys stay, else more of the ring
 // and bit arrays of one bit a record each: the tie counting has one for each
-// part of the ranks it counts side by side.
+// part of the ranks it counts side by side, and the far move claims the
+// positions in the member bits.
 struct SortScratch {
     int32_t capacity;   // records the buffers hold
     uint64_t* block;    // the two arrays
@@ -97,6 +98,18 @@ inline void sort_set_bit(uint32_t* bits, int32_t i) {
     __atomic_fetch_or(&bits[i / 32], 1u << (i % 32), __ATOMIC_RELAXED);
 }
 
+// Sets a bit that other workers may be setting too; returns 1 when it was
+// set already, so that of all who set it one alone sees 0.
+inline int sort_claim_bit(uint32_t* bits, int32_t i) {
+    uint32_t bit = 1u << (i % 32);
+    return (__atomic_fetch_or(&bits[i / 32], bit, __ATOMIC_RELAXED) & bit) != 0;
+}
+
+// A bit that other workers may be setting meanwhile.
+inline int sort_bit_seen(const uint32_t* bits, int32_t i) {
+    return (int)(__atomic_load_n(&bits[i / 32], __ATOMIC_RELAXED) >> (i % 32)) & 1;
+}
+
 // ties.cpp: puts each group of equal keys in the order that the
 // exchange procedure leaves, in the positions; ranked records have a non-NaN key.
 void sort_order_ties(int32_t count, int32_t ranked);
@@ -105,3 +118,15 @@ void sort_order_ties(int32_t count, int32_t ranked);
 // those of the non-NaN keys in order; with max_facing, gives each its facing
 // value as it is written.
 void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing);
+
+// cycles.cpp: moves the record at source[p] to each position p, in place,
+// on the sort's team, whatever the distances; source is overwritten, and
+// area (bytes long, at least RING_SLACK entries) and the member bits serve
+// as the walks' scratch.
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes);
+// Slots a worker's walks may hold at once (no limit at start): the tests
+// lower it to see the walks run out of them.
+extern int32_t sort_walk_slots;
+// Rounds of walks that the far moves took, all told: more than one for a
+// move shows that its walks ran out of slots. For the tests.
+extern int64_t sort_walk_rounds;
