@@ -124,18 +124,20 @@ static int32_t level_marks_below(const uint64_t* bits, const LevelCounts* c, int
     return n;
 }
 
-// The count of smaller keys before each member, in two passes that the
-// workers share. First up the ranks, in parts side by side that end between
-// groups: a part marks the
-// position of each rank it passes, so when it reaches a group's first rank g,
-// the smaller keys of its own before a member at p are its marks below p. That
-// is its ranks below g less its marks from p to the highest position it
-// marked, when that band is short (records moved a short way), else its marks
-// counted per block and per span of blocks at a few levels: no member costs
-// more than some dozens of additions, however far the records moved. Then up
-// the positions, in parts side by side, each starting from the counts of the
-// parts before it: a member of part k adds the records passed whose rank lies
-// below part k's first, the smaller keys of the parts before.
+// The count of smaller keys before each member, in passes whose parts the
+// workers claim as they come free. First up the ranks, in parts that end
+// between groups: a part marks the position of each rank it passes, so when
+// it reaches a group's first rank g, the smaller keys of its own before a
+// member at p are its marks below p. That is its ranks below g less its marks
+// from p to the highest position it marked, when that band is short (records
+// moved a short way), else its marks counted per block and per span of
+// blocks at a few levels: no member costs more than some dozens of additions,
+// however far the records moved. Then the smaller keys of the parts before,
+// which are all of their ranks: when members are few, each adds every such
+// part's marks below p, from its counts before each block; when they are
+// many, one more pass, up the positions in parts that start from the counts
+// of the parts before them, adds to each the records passed whose rank lies
+// below its part's first.
 struct alignas(64) PartsBelow {
     int32_t count[TIE_PARTS];  // records whose rank is below each part's first
 };
@@ -145,7 +147,10 @@ struct TieJob {
     int32_t ranked;
     int parts;                           // one a worker, up to TIE_PARTS
     int32_t first[TIE_PARTS + 1];        // each part's first rank, and the end: never inside a group
-    PartsBelow below[POOL_MAX_WORKERS];  // in each worker's positions
+    int32_t high[TIE_PARTS];             // each part's highest position
+    int by_positions;                    // the parts before are counted up the positions
+    int position_parts;                  // the parts of the positions, up to POOL_MAX_WORKERS
+    PartsBelow below[POOL_MAX_WORKERS];  // in each part of the positions
 };
 
 static TieJob tie_job;
@@ -158,24 +163,26 @@ static int32_t* rank_at() {
 }
 
 // One part's pass: its own smaller keys before each member of its groups,
-// and the rank of each record it passes at that record's position.
+// then its marks before each block; counting up the positions, the rank of
+// each record it passes at that record's position.
 static void count_in_part(int k) {
     PoolRange ranks = {tie_job.first[k], tie_job.first[k + 1]};
     uint64_t* bits = sort_scratch.mark_bits[k];
-    const int32_t* block_count = sort_scratch.block_count[k];
+    int32_t* block_count = sort_scratch.block_count[k];
     LevelCounts counts;
     level_counts(k, tie_job.count, &counts);
     memset(bits, 0, ((size_t)tie_job.count / 64 + 1) * sizeof(uint64_t));
     const int32_t* positions = sort_positions();
     int32_t* before = smaller_before();
-    int32_t* rank_of = rank_at();
+    int32_t* rank_of = tie_job.by_positions ? rank_at() : NULL;
     int32_t high = -1, r = ranks.begin;
     auto mark_up_to = [&](int32_t g) {
         for (; r < g; r++) {
             int32_t p = positions[r];
             bits[p / 64] |= 1ull << (p % 64);
             level_mark(&counts, p);
-            rank_of[p] = r;
+            if (rank_of)
+                rank_of[p] = r;
             high = p > high ? p : high;
         }
     };
@@ -193,6 +200,37 @@ static void count_in_part(int k) {
         }
     }
     mark_up_to(ranks.end);
+    tie_job.high[k] = high;
+    for (int32_t b = 0, sum = 0, blocks = tie_job.count / BLOCK_BITS + 1; b < blocks; b++) {
+        int32_t n = block_count[b];
+        block_count[b] = sum;
+        sum += n;
+    }
+}
+
+// The marks of part k below position p.
+static int32_t part_marks_below(int k, int32_t p) {
+    if (p > tie_job.high[k])
+        return tie_job.first[k + 1] - tie_job.first[k];
+    int32_t b = p / BLOCK_BITS;
+    return sort_scratch.block_count[k][b] + bits_in(sort_scratch.mark_bits[k], b * BLOCK_BITS, p);
+}
+
+// Adds to each member of part k's groups the marks of the parts before.
+static void add_marks_before(void* unused, int k, int parts) {
+    (void)unused;
+    (void)parts;
+    const int32_t* positions = sort_positions();
+    int32_t* before = smaller_before();
+    for (int32_t g = tie_job.first[k], size; next_group(tie_job.ranked, &g, &size) && g < tie_job.first[k + 1];
+         g += size) {
+        for (int32_t m = g; m < g + size; m++) {
+            int32_t n = 0;
+            for (int j = 0; j < k; j++)
+                n += part_marks_below(j, positions[m]);
+            before[m] += n;
+        }
+    }
 }
 
 // Adds the rank r to the counts of records below each part's first rank;
@@ -206,47 +244,50 @@ static inline int count_below_parts(int32_t* below, int32_t r) {
     return part;
 }
 
-// The worker's positions' counts of records below each part's first rank.
-static void count_positions_below(int worker, int workers) {
-    PoolRange r = pool_split(tie_job.count, worker, workers);
+// A part of the positions' counts of records below each part's first rank.
+static void count_positions_below(void* unused, int part, int parts) {
+    (void)unused;
+    PoolRange r = pool_split(tie_job.count, part, parts);
     const int32_t* rank_of = rank_at();
     int32_t below[TIE_PARTS] = {0};
     for (int32_t p = r.begin; p < r.end; p++)
         if (!sort_bit(sort_scratch.nan_bits, p))
             count_below_parts(below, rank_of[p]);
-    memcpy(tie_job.below[worker].count, below, sizeof below);
+    memcpy(tie_job.below[part].count, below, sizeof below);
 }
 
-// Adds to each member in the worker's positions the smaller keys of the
-// parts before its own, from the counts of the workers' positions before.
-static void add_parts_before(int worker, int workers) {
-    PoolRange r = pool_split(tie_job.count, worker, workers);
+// Adds to each member in a part of the positions the smaller keys of the
+// parts of the ranks before its own, from the counts of the positions before.
+static void add_positions_below(void* unused, int part, int parts) {
+    (void)unused;
+    PoolRange r = pool_split(tie_job.count, part, parts);
     const int32_t* rank_of = rank_at();
     int32_t* before = smaller_before();
     int32_t below[TIE_PARTS] = {0};
-    for (int w = 0; w < worker; w++)
+    for (int before_part = 0; before_part < part; before_part++)
         for (int k = 0; k < tie_job.parts; k++)
-            below[k] += tie_job.below[w].count[k];
+            below[k] += tie_job.below[before_part].count[k];
     for (int32_t p = r.begin; p < r.end; p++) {
         if (sort_bit(sort_scratch.nan_bits, p))
             continue;
         int32_t rank = rank_of[p];
-        int part = count_below_parts(below, rank);  // a rank is not below its own part's first
+        int own = count_below_parts(below, rank);  // a rank is not below its own part's first
         if (sort_bit(sort_scratch.member_bits, rank))
-            before[rank] += below[part];
+            before[rank] += below[own];
     }
 }
 
-static void count_parts(void* unused, int worker, int workers) {
+static void count_part(void* unused, int part, int parts) {
     (void)unused;
-    for (int k = worker; k < tie_job.parts; k += workers)
-        count_in_part(k);
-    if (tie_job.parts == 1)
-        return;
-    pool_barrier();
-    count_positions_below(worker, workers);
-    pool_barrier();
-    add_parts_before(worker, workers);
+    (void)parts;
+    count_in_part(part);
+}
+
+static int32_t members_in(int32_t ranked) {
+    int32_t n = 0;
+    for (int32_t w = 0; w < ranked / 32 + 1; w++)
+        n += __builtin_popcount(sort_scratch.member_bits[w]);
+    return n;
 }
 
 static void count_smaller_before(int32_t count, int32_t ranked) {
@@ -259,7 +300,19 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
             r++;
         tie_job.first[k] = r;
     }
-    pool_run_team(count_parts, NULL, sort_team);
+    // Up the positions costs two passes over them; each member otherwise
+    // costs a look at every part before.
+    tie_job.by_positions = tie_job.parts > 1 && (int64_t)members_in(ranked) * tie_job.parts > 4 * (int64_t)count;
+    pool_run_parts(count_part, NULL, tie_job.parts);
+    if (tie_job.parts == 1)
+        return;
+    if (!tie_job.by_positions) {
+        pool_run_parts(add_marks_before, NULL, tie_job.parts);
+        return;
+    }
+    tie_job.position_parts = sort_team;
+    pool_run_parts(count_positions_below, NULL, tie_job.position_parts);
+    pool_run_parts(add_positions_below, NULL, tie_job.position_parts);
 }
 
 // Turns the group's counts into insertion indices into the cyclic list, in
