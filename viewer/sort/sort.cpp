@@ -585,8 +585,12 @@ double* viewer_sort_keys(int32_t count) {
 }
 
 void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing) {
-    pool_hold(1);
+    // Held, the workers the draw woke would spin through a sort on one.
+    int held = pool_team_for(model->count, SORT_WORKER_RECORDS) > 1;
+    if (held)
+        pool_hold(1);
     if (!sort_facets(model, keys, max_facing))
         viewer_update_facing(model, max_facing);
-    pool_hold(0);
+    if (held)
+        pool_hold(0);
 }
