@@ -503,12 +503,14 @@ TEST(FacetSort, FarMovesOnEveryTeamMatchTheExchangeProcedure) {
         {"torus turned by 180 degrees", turned_torus(2000)},
         // The maximum is the first of its equals in array order: +0 or -0,
         // whichever comes first; NaN when the first record has it.
-        {"facing at most 0, +0 first", permuted(reversed, 0, [](int32_t i) {
-             return i % 3 == 2 ? -(float)(i % 7 + 1) : i % 3 == 1 ? 0.0f : -0.0f;
-         })},
-        {"facing at most 0, -0 first", permuted(reversed, 0, [](int32_t i) {
-             return i % 3 == 2 ? -(float)(i % 7 + 1) : i % 3 == 1 ? -0.0f : 0.0f;
-         })},
+        {"facing at most 0, +0 first",
+         permuted(reversed, 0, [](int32_t i) { return i % 3 == 2   ? -(float)(i % 7 + 1)
+                                                      : i % 3 == 1 ? 0.0f
+                                                                   : -0.0f; })},
+        {"facing at most 0, -0 first",
+         permuted(reversed, 0, [](int32_t i) { return i % 3 == 2   ? -(float)(i % 7 + 1)
+                                                      : i % 3 == 1 ? -0.0f
+                                                                   : 0.0f; })},
         {"facing all negative", permuted(shuffled, 0, [](int32_t i) { return -(float)(i % 50 + 1); })},
         {"facing NaN first", permuted(reversed, 0, [](int32_t i) { return i == count - 1 ? NaN : (float)i; })},
     };

@@ -252,8 +252,7 @@ static float join_maxima(int workers) {
     return max == 0.0f ? zero : max;
 }
 
-void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes,
-                         float* max_facing) {
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing) {
     cycles.facets = facets;
     cycles.count = count;
     cycles.source = source;

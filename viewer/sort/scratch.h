@@ -122,8 +122,7 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
 // area (bytes long, at least RING_SLACK entries) and the member bits serve
 // as the walks' scratch. With max_facing, gives each record its facing value
 // as it is written, and their running maximum in array order.
-void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes,
-                         float* max_facing);
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing);
 // Slots a worker's walks may hold at once (no limit at start): the tests
 // lower it to see the walks run out of them.
 extern int32_t sort_walk_slots;
