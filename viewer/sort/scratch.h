@@ -24,11 +24,12 @@ enum {
 // of 8 bytes a record, the halves of one block, serve every phase in turn
 // (the top digit's pass swaps their names):
 //   ranking  code << 32 | position of each non-NaN record, in key order;
-//            then the tie groups' counts and lists; then the ring of the move
+//            then the tie groups' counts and lists; then the ring of the move,
+//            or the far move's slots
 //   other    the passes' other side; the exact keys of runs of equal codes;
 //            then the positions in key order (4 bytes a record) and, in its
 //            half next to the ranking, a tie group's free slots, the move's
-//            sources when NaN keys stay, else more of the ring
+//            sources when NaN keys stay, else more of the ring or slots
 // and bit arrays of one bit a record each: the tie counting has one for each
 // part of the ranks it counts side by side, and the far move claims the
 // positions in the member bits.
