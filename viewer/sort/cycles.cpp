@@ -84,9 +84,8 @@ static PoolRange claim_part(int worker, int workers) {
                      (int32_t)(end < cycles.count ? end : cycles.count)};
 }
 
-// Gives the record at p its facing value.
-static void give_facing(WalkPart* part, int32_t p) {
-    Facet* f = &cycles.facets[p];
+// Gives a record its facing value, to be written at p.
+static inline void give_facing(WalkPart* part, int32_t p, Facet* f) {
     float facing = facet_facing(f);
     f->normal[2] = facing;
     part->max = facing > part->max ? facing : part->max;
@@ -97,10 +96,11 @@ static void give_facing(WalkPart* part, int32_t p) {
 }
 
 // Puts a record at p, with its facing value when they are given.
-static void place(WalkPart* part, int32_t p, const Facet* record) {
-    cycles.facets[p] = *record;
+static inline void place(WalkPart* part, int32_t p, const Facet* record) {
+    Facet f = *record;
     if (cycles.faced)
-        give_facing(part, p);
+        give_facing(part, p, &f);
+    cycles.facets[p] = f;
 }
 
 // Claims beforehand the positions that keep their records.
@@ -114,7 +114,7 @@ static void claim_fixed(WalkPart* part, PoolRange r) {
             word |= (uint32_t)(source[p + i] == p + i) << i;
         bits[p / 32] = word;
         for (uint32_t w = cycles.faced ? word : 0; w; w &= w - 1)
-            give_facing(part, p + __builtin_ctz(w));
+            give_facing(part, p + __builtin_ctz(w), &cycles.facets[p + __builtin_ctz(w)]);
     }
 }
 
