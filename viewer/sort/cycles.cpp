@@ -103,7 +103,8 @@ static inline void place(WalkPart* part, int32_t p, const Facet* record) {
     cycles.facets[p] = f;
 }
 
-// Claims beforehand the positions that keep their records.
+// Claims beforehand the positions that keep their records, giving those
+// their facing values when they are given.
 static void claim_fixed(WalkPart* part, PoolRange r) {
     uint32_t* bits = sort_scratch.member_bits;
     const int32_t* source = cycles.source;
