@@ -419,15 +419,21 @@ TEST(FacetSort, WithoutItsBuffersTheRecordsKeepTheirOrder) {
     sort_scratch_limit = (size_t)-1;
 }
 
-// Records that each go to the place given, by a key that ranks them there;
-// their facing values vary, NaN among them, so that the maximum depends on
-// the order. NaN keys at every nan_every-th record (none when 0) keep their places.
-std::vector<Facet> permuted(const std::vector<int32_t>& place, int32_t nan_every = 0) {
+// Facing values of records by their tags: facing_record's v is the value.
+float varied_facing(int32_t i) {
+    return i % 89 == 5 ? NaN : (float)(i * 37 % 101) - 50.0f;
+}
+
+// Records that each go to the place given, by a key that ranks them there,
+// with the facing values given (by default varied, NaN among them, so that
+// the maximum depends on the order). NaN keys at every nan_every-th record
+// (none when 0) keep their places.
+std::vector<Facet> permuted(const std::vector<int32_t>& place, int32_t nan_every = 0,
+                            float (*facing)(int32_t) = varied_facing) {
     std::vector<Facet> facets;
     for (int32_t i = 0; i < (int32_t)place.size(); i++) {
-        float v = i % 89 == 5 ? NaN : (float)(i * 37 % 101) - 50.0f;
         int nan_key = nan_every > 0 && i % nan_every == 0;
-        facets.push_back(facing_record(i, nan_key ? NaN : (float)place[i], v));
+        facets.push_back(facing_record(i, nan_key ? NaN : (float)place[i], facing(i)));
     }
     return facets;
 }
@@ -497,6 +503,18 @@ TEST(FacetSort, FarMovesOnEveryTeamMatchTheExchangeProcedure) {
         {"short cycles and one long", permuted(cycles_of(short_and_long, &rng))},
         {"lockstep cycles", permuted(lockstep)},
         {"torus turned by 180 degrees", turned_torus(2000)},
+        // The maximum is the first of its equals in array order: +0 or -0,
+        // whichever comes first; NaN when the first record has it.
+        {"facing at most 0, +0 first",
+         permuted(reversed, 0, [](int32_t i) { return i % 3 == 2   ? -(float)(i % 7 + 1)
+                                                      : i % 3 == 1 ? 0.0f
+                                                                   : -0.0f; })},
+        {"facing at most 0, -0 first",
+         permuted(reversed, 0, [](int32_t i) { return i % 3 == 2   ? -(float)(i % 7 + 1)
+                                                      : i % 3 == 1 ? -0.0f
+                                                                   : 0.0f; })},
+        {"facing all negative", permuted(shuffled, 0, [](int32_t i) { return -(float)(i % 50 + 1); })},
+        {"facing NaN first", permuted(reversed, 0, [](int32_t i) { return i == count - 1 ? NaN : (float)i; })},
     };
     // Each case's first sort goes the far way.
     for (const SortCase& c : cases) {

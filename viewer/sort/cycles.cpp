@@ -18,7 +18,14 @@
 // of reads does not wait on memory alone.
 //
 // Who walks what differs with the team, the records each position takes do
-// not: the result is the permutation's, whatever the team.
+// not: the result is the permutation's, whatever the team. So is the
+// running maximum of the facing values, made as the records are written:
+// the first value when it is NaN, else the greatest value, which is the
+// first of its equals in array order; only zeros differ among equals, so
+// each worker keeps the first zero it wrote.
+#include <math.h>
+
+#include "viewer/facing.h"
 #include "viewer/sort/scratch.h"
 
 enum { LANES = 8 };  // walks a worker takes in turn, at most
@@ -48,7 +55,10 @@ struct alignas(64) WalkPart {
     Lane lane[LANES];
     int live[LANES];
     int32_t kept;
-    int more;  // positions of its part are left unclaimed
+    int more;         // positions of its part are left unclaimed
+    float max;        // the greatest facing value it wrote (NaN never is)
+    int32_t zero_at;  // the first position where it wrote a zero facing value
+    float zero;       // that zero, +0 or -0
 };
 
 struct CycleJob {
@@ -59,6 +69,7 @@ struct CycleJob {
     int32_t slots_each;  // a worker's slots, after the workers before
     int lanes;           // walks a worker takes in turn: at most half its slots
     int32_t rounds;      // rounds of walks so far, counted by the first worker
+    int faced;           // give the facing values
     WalkPart parts[POOL_MAX_WORKERS];
 };
 
@@ -73,8 +84,28 @@ static PoolRange claim_part(int worker, int workers) {
                      (int32_t)(end < cycles.count ? end : cycles.count)};
 }
 
-// Claims beforehand the positions that keep their records.
-static void claim_fixed(PoolRange r) {
+// Gives a record its facing value, to be written at p.
+static inline void give_facing(WalkPart* part, int32_t p, Facet* f) {
+    float facing = facet_facing(f);
+    f->normal[2] = facing;
+    part->max = facing > part->max ? facing : part->max;
+    if (facing == 0.0f && p < part->zero_at) {
+        part->zero_at = p;
+        part->zero = facing;
+    }
+}
+
+// Puts a record at p, with its facing value when they are given.
+static inline void place(WalkPart* part, int32_t p, const Facet* record) {
+    Facet f = *record;
+    if (cycles.faced)
+        give_facing(part, p, &f);
+    cycles.facets[p] = f;
+}
+
+// Claims beforehand the positions that keep their records, giving those
+// their facing values when they are given.
+static void claim_fixed(WalkPart* part, PoolRange r) {
     uint32_t* bits = sort_scratch.member_bits;
     const int32_t* source = cycles.source;
     for (int32_t p = r.begin; p < r.end; p += 32) {
@@ -83,6 +114,8 @@ static void claim_fixed(PoolRange r) {
         for (int32_t i = 0; i < n; i++)
             word |= (uint32_t)(source[p + i] == p + i) << i;
         bits[p / 32] = word;
+        for (uint32_t w = cycles.faced ? word : 0; w; w &= w - 1)
+            give_facing(part, p + __builtin_ctz(w), &cycles.facets[p + __builtin_ctz(w)]);
     }
 }
 
@@ -108,7 +141,7 @@ static void lane_step(WalkPart* part, WalkSlot* slots, int32_t first, int i) {
     Facet* facets = cycles.facets;
     Lane* lane = &part->lane[i];
     if (lane->s == lane->start) {
-        facets[lane->q] = slots[i].record;
+        place(part, lane->q, &slots[i].record);
         part->live[i] = 0;
         return;
     }
@@ -121,7 +154,7 @@ static void lane_step(WalkPart* part, WalkSlot* slots, int32_t first, int i) {
         part->live[i] = 0;
         return;
     }
-    facets[lane->q] = facets[lane->s];
+    place(part, lane->q, &facets[lane->s]);
     lane->q = lane->s;
     lane->s = cycles.source[lane->q];
     fetch(lane->s);
@@ -171,25 +204,28 @@ static int32_t walk_from(int32_t p, int32_t end, int worker) {
 
 // Gives the last position of each of the worker's walks that met another
 // the record kept for the start it met.
-static void join_walks(int worker) {
+static void join_walks(WalkPart* part, int worker) {
     const WalkSlot* kept = &cycles.slots[worker * cycles.slots_each + cycles.lanes];
-    for (int32_t k = 0; k < cycles.parts[worker].kept; k++)
-        cycles.facets[kept[k].end] = cycles.slots[cycles.source[kept[k].next]].record;
+    for (int32_t k = 0; k < part->kept; k++)
+        place(part, kept[k].end, &cycles.slots[cycles.source[kept[k].next]].record);
 }
 
 // Rounds of walks, then joins, until every position is claimed.
 static void follow_cycles(void* unused, int worker, int workers) {
     (void)unused;
+    WalkPart* part = &cycles.parts[worker];
+    part->max = -INFINITY;
+    part->zero_at = INT32_MAX;
     PoolRange r = claim_part(worker, workers);
-    claim_fixed(r);
+    claim_fixed(part, r);
     pool_barrier();
     for (int32_t p = r.begin;;) {
         p = walk_from(p, r.end, worker);
-        cycles.parts[worker].more = p < r.end;
+        part->more = p < r.end;
         if (worker == 0)
             cycles.rounds++;
         pool_barrier();
-        join_walks(worker);
+        join_walks(part, worker);
         int more = 0;
         for (int w = 0; w < workers; w++)
             more |= cycles.parts[w].more;
@@ -199,7 +235,25 @@ static void follow_cycles(void* unused, int worker, int workers) {
     }
 }
 
-void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes) {
+// The running maximum of the facing values in array order, from the parts'.
+static float join_maxima(int workers) {
+    float first = cycles.facets[0].normal[2];
+    if (isnan(first))
+        return first;
+    float max = -INFINITY, zero = 0.0f;
+    int32_t zero_at = INT32_MAX;
+    for (int w = 0; w < workers; w++) {
+        const WalkPart* part = &cycles.parts[w];
+        max = part->max > max ? part->max : max;
+        if (part->zero_at < zero_at) {
+            zero_at = part->zero_at;
+            zero = part->zero;
+        }
+    }
+    return max == 0.0f ? zero : max;
+}
+
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing) {
     cycles.facets = facets;
     cycles.count = count;
     cycles.source = source;
@@ -213,6 +267,9 @@ void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* ar
     cycles.slots_each = each > 2 ? (int32_t)each : 2;
     cycles.lanes = cycles.slots_each / 2 < LANES ? cycles.slots_each / 2 : LANES;
     cycles.rounds = 0;
+    cycles.faced = max_facing != NULL;
     pool_run_team(follow_cycles, NULL, workers);
     sort_walk_rounds += cycles.rounds;
+    if (max_facing)
+        *max_facing = join_maxima(workers);
 }

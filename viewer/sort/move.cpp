@@ -13,13 +13,12 @@
 // ring has 8 or 12 bytes a record, a sixth or a quarter of the records. When
 // the farthest move is too long for the ring (the first sort of a model, for
 // one), the workers follow the permutation's cycles in place instead
-// (cycles.cpp), and the facing values get the recompute's own pass.
+// (cycles.cpp), giving the facing values as they go.
 #include <math.h>
 #include <string.h>
 
 #include "viewer/facing.h"
 #include "viewer/sort/scratch.h"
-#include "viewer/viewer.h"
 
 enum {
     // Records of a worker's share of a chunk at most. The larger the chunk,
@@ -229,11 +228,7 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     int64_t chunk = room - back < largest ? room - back : largest;
     job.ring = (Facet*)area;
     if (chunk < CHUNK_LEAST) {
-        sort_move_by_cycles(facets, count, job.source, area, bytes);
-        if (max_facing) {
-            Model placed{facets, count};
-            viewer_update_facing(&placed, max_facing);
-        }
+        sort_move_by_cycles(facets, count, job.source, area, bytes, max_facing);
         return;
     }
     job.chunk = (int32_t)chunk;

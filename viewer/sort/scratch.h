@@ -26,11 +26,12 @@ enum {
 // of 8 bytes a record, the halves of one block, serve every phase in turn
 // (the top digit's pass swaps their names):
 //   ranking  code << 32 | position of each non-NaN record, in key order;
-//            then the tie groups' counts and lists; then the ring of the move
+//            then the tie groups' counts and lists; then the ring of the move,
+//            or the far move's slots
 //   other    the passes' other side; the exact keys of runs of equal codes;
 //            then the positions in key order (4 bytes a record) and, in its
 //            half next to the ranking, a tie group's free slots, the move's
-//            sources when NaN keys stay, else more of the ring
+//            sources when NaN keys stay, else more of the ring or slots
 // and bit arrays of one bit a record each: the tie counting has one for each
 // part of the ranks it counts side by side, and the far move claims the
 // positions in the member bits.
@@ -122,8 +123,9 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
 // cycles.cpp: moves the record at source[p] to each position p, in place,
 // on the sort's team, whatever the distances; source is overwritten, and
 // area (bytes long, at least RING_SLACK entries) and the member bits serve
-// as the walks' scratch.
-void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes);
+// as the walks' scratch. With max_facing, gives each record its facing value
+// as it is written, and their running maximum in array order.
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing);
 // Slots a worker's walks may hold at once (no limit at start): the tests
 // lower it to see the walks run out of them.
 extern int32_t sort_walk_slots;
