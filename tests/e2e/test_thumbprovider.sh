@@ -103,12 +103,23 @@ done >table
 check "the table has pictures and failures" \
   test "$(grep -c ' 0x00000000 ' table)" -ge 10 -a "$(grep -c ' 0x8[0-9A-F]* 0x' table)" -ge 5
 
+# Runs the host (RUN HOST ARGS...), its output without CRs in host.out.
+# Wine's launcher now and then fails to start a program on a busy machine
+# ("ShellExecuteEx failed", about once in a few hundred starts here): the
+# host never ran then, so it is started again.
+run_host() {
+  "$@" </dev/null 2>/dev/null | tr -d '\r' >host.out
+  if grep -q "ShellExecuteEx failed" host.out; then
+    "$@" </dev/null 2>/dev/null | tr -d '\r' >host.out
+  fi
+}
+
 # Asks through COM (or with --dll) and checks the hr and the bitmap.
 ask() { # label run host name size file hr [--dll DLL]
   label=$1 run=$2 host=$3 name=$4 size=$5 file=$6 want=$7
   shift 7
   rm -f "got.$name.bgra"
-  "$run" "$host" "$@" "$file" "$size" "got.$name.bgra" </dev/null 2>/dev/null | tr -d '\r' >host.out
+  run_host "$run" "$host" "$@" "$file" "$size" "got.$name.bgra"
   got=$(cat host.out)
   if [ "$got" != "hr=$want" ]; then
     fail "$label, $name: $got (want hr=$want)"
@@ -131,13 +142,13 @@ table() { # bits label run host [--dll DLL]
     [ "$bits" = 32 ] && hr=$hr32
     ask "$label" "$run" "$host" "$name" "$size" "$file" "$hr" $extra
   done <table
-  "$run" "$host" $extra letter.stl 2000 got.beyond.bgra </dev/null | tr -d '\r' >host.out
+  run_host "$run" "$host" $extra letter.stl 2000 got.beyond.bgra
   check "$label: size 2000 gives the 1024 picture" cmp -s got.beyond.bgra 1024.letter.stl.bgra
-  "$run" "$host" $extra letter.stl 8 got.tiny.bgra </dev/null | tr -d '\r' >host.out
+  run_host "$run" "$host" $extra letter.stl 8 got.tiny.bgra
   set -- $(od -An -t d4 -N 8 got.tiny.bgra)
   check "$label: size 8 gives a picture within 8 x 8 (${1:-?} x ${2:-?})" \
     test "$(cat host.out)" = hr=0x00000000 -a "${1:-9}" -le 8 -a "${2:-9}" -le 8 -a \( "${1:-}" = 8 -o "${2:-}" = 8 \)
-  "$run" "$host" $extra letter.stl 0 got.zero.bgra </dev/null | tr -d '\r' >host.out
+  run_host "$run" "$host" $extra letter.stl 0 got.zero.bgra
   check "$label: size 0 is refused (E_INVALIDARG)" test "$(cat host.out)" = hr=0x80070057
 }
 
