@@ -2,6 +2,8 @@
 # The 32-bit Windows program under Wine on the largest models its address
 # space holds: a generated torus of 38M facets (a 1.9 GB file) and of 25M,
 # each opened in the window and timed
+#   window       from the start to the window's appearance: the load and
+#                the frames' reservation
 #   first frame  from the start to the first screenshot with the model in it
 #   Escape       from an Escape key sent right after it to the process's end
 # STLVIEW_BENCH_RUNS (1) runs of each, every run's figures and their median;
@@ -51,6 +53,7 @@ measure() { # facets
     wait_exit "$pid" 5
     return 1
   }
+  window=$(since "$t0")
   lit=none
   for _ in $(seq 6000); do
     shot "$win" "$tmp/shot.png" && lit=$(centroid "$tmp/shot.png")
@@ -65,7 +68,8 @@ measure() { # facets
   escape=$(since "$t1")
   wait_exit "$pid" 1
   check "$1 facets: Escape ends the program with code 0 (code $rc)" test "$rc" = 0
-  echo "  $1 facets: first frame $first s, Escape to the end $escape s"
+  echo "  $1 facets: window $window s, first frame $first s, Escape to the end $escape s"
+  echo "$window" >>"$tmp/window"
   echo "$first" >>"$tmp/first"
   echo "$escape" >>"$tmp/escape"
 }
@@ -74,13 +78,15 @@ measure() { # facets
 for size in $sizes; do
   echo "== $size facets"
   model torus "$size" 80 "$tmp/torus.stl"
+  : >"$tmp/window"
   : >"$tmp/first"
   : >"$tmp/escape"
   for _ in $(seq "$runs"); do measure "$size"; done
   rm -f "$tmp/torus.stl"
   [ -s "$tmp/first" ] || continue
-  awk -v n="$size" -v f="$(median <"$tmp/first")" -v e="$(median <"$tmp/escape")" 'BEGIN {
-    printf "%d facets: first frame %.2f s, Escape %.2f s (medians)", n, f, e
+  awk -v n="$size" -v w="$(median <"$tmp/window")" -v f="$(median <"$tmp/first")" -v e="$(median <"$tmp/escape")" '
+  BEGIN {
+    printf "%d facets: window %.2f s, first frame %.2f s, Escape %.2f s (medians)", n, w, f, e
     if (n >= 38000000) printf "; goal 3 s each: %s", f <= 3 && e <= 3 ? "met" : "missed"
     print ""
   }'
