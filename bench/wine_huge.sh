@@ -6,8 +6,9 @@
 #                the frames' reservation
 #   first frame  from the start to the first screenshot with the model in it
 #   Escape       from an Escape key sent right after it to the process's end
-# STLVIEW_BENCH_RUNS (1) runs of each, every run's figures and their median;
-# the goal is 3 s at most for each at 38M. A model the program refuses (its
+# STLVIEW_BENCH_RUNS (1) runs of each, every run's figures and their median,
+# and the same less a 1,000-facet torus's (Wine's own part, see below); the
+# goal is 3 s at most for each at 38M. A model the program refuses (its
 # allocation message, no window) is a failure. Each file is made under /tmp
 # and deleted before the next. STLVIEW_WINE_SIZES="38000000 ..." measures
 # other sizes; STLVIEW_THREADS is passed on.
@@ -74,20 +75,34 @@ measure() { # facets
   echo "$escape" >>"$tmp/escape"
 }
 
-# (lib.sh's wait_exit counts in n.)
-for size in $sizes; do
-  echo "== $size facets"
-  model torus "$size" 80 "$tmp/torus.stl"
+# Medians of one size's runs into $tmp/medians: "window first escape".
+medians() { # size
   : >"$tmp/window"
   : >"$tmp/first"
   : >"$tmp/escape"
-  for _ in $(seq "$runs"); do measure "$size"; done
+  model torus "$1" 80 "$tmp/torus.stl"
+  for _ in $(seq "$runs"); do measure "$1"; done
   rm -f "$tmp/torus.stl"
-  [ -s "$tmp/first" ] || continue
-  awk -v n="$size" -v w="$(median <"$tmp/window")" -v f="$(median <"$tmp/first")" -v e="$(median <"$tmp/escape")" '
-  BEGIN {
-    printf "%d facets: window %.2f s, first frame %.2f s, Escape %.2f s (medians)", n, w, f, e
-    if (n >= 38000000) printf "; goal 3 s each: %s", f <= 3 && e <= 3 ? "met" : "missed"
+  [ -s "$tmp/first" ] || return 1
+  echo "$(median <"$tmp/window") $(median <"$tmp/first") $(median <"$tmp/escape")" >"$tmp/medians"
+}
+
+# Wine's own part, the same for any model: without a window manager its
+# DestroyWindow waits 2 s for one to withdraw the window, and the first
+# picture takes a while to reach the X window. A 1,000-facet torus measures it.
+echo "== 1000 facets (Wine's own part)"
+medians 1000 || { echo "FAIL: the small model"; exit 1; }
+base=$(cat "$tmp/medians")
+echo "1000 facets: window, first frame, Escape $base s (medians)"
+# (lib.sh's wait_exit counts in n.)
+for size in $sizes; do
+  echo "== $size facets"
+  medians "$size" || continue
+  awk -v n="$size" -v m="$(cat "$tmp/medians")" -v b="$base" 'BEGIN {
+    split(m, v); split(b, z)
+    printf "%d facets: window %.2f s, first frame %.2f s, Escape %.2f s (medians); ", n, v[1], v[2], v[3]
+    printf "beyond the small model: first frame %.2f s, Escape %.2f s", v[2] - z[2], v[3] - z[3]
+    if (n >= 38000000) printf "; goal 3 s each: %s", v[2] - z[2] <= 3 && v[3] - z[3] <= 3 ? "met" : "missed"
     print ""
   }'
 done
