@@ -4,7 +4,7 @@
 # each opened in the window and timed
 #   window       from the start to the window's appearance: the load and
 #                the frames' reservation
-#   first frame  from the start to the first screenshot with the model in it
+#   first frame  from the start to the first screenshot that is not black
 #   Escape       from an Escape key sent right after it to the process's end
 # STLVIEW_BENCH_RUNS (1) runs of each, every run's figures and their median,
 # and the same less a 1,000-facet torus's (Wine's own part, see below); the
@@ -42,6 +42,15 @@ window_of() { # pid
   return 1
 }
 
+# Whether the window shows anything but black: its pixels read raw and
+# compared with zeros, cheap enough to poll while the program's workers hold
+# every core (an ImageMagick pass then took a second).
+head -c $((600 * 450 * 3)) /dev/zero >"$tmp/black"
+lit() {
+  "$xshot" "$win" 2>/dev/null | tail -c $((600 * 450 * 3)) >"$tmp/pixels"
+  [ -s "$tmp/pixels" ] && ! cmp -s "$tmp/pixels" "$tmp/black"
+}
+
 # One run: the model's first frame and its Escape, in seconds, into
 # $tmp/first and $tmp/escape.
 measure() { # facets
@@ -55,14 +64,13 @@ measure() { # facets
     return 1
   }
   window=$(since "$t0")
-  lit=none
+  shown=""
   for _ in $(seq 6000); do
-    shot "$win" "$tmp/shot.png" && lit=$(centroid "$tmp/shot.png")
-    [ "$lit" != none ] && break
-    sleep 0.05
+    lit && { shown=1; break; }
+    sleep 0.02
   done
   first=$(since "$t0")
-  [ "$lit" != none ] || fail "$1 facets: the model is shown"
+  [ -n "$shown" ] || fail "$1 facets: the model is shown"
   t1=$(now)
   keys Escape
   while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
