@@ -40,7 +40,7 @@ snap_frames() { # facets frames
 
 # No display and no other environment: the program ends when it finds no window to open.
 load_alone() { # facets
-  seconds env -i PATH=/usr/bin:/bin ${STLVIEW_THREADS:+STLVIEW_THREADS=$STLVIEW_THREADS} \
+  seconds timeout 60 env -i PATH=/usr/bin:/bin ${STLVIEW_THREADS:+STLVIEW_THREADS=$STLVIEW_THREADS} \
     "$stlview" "$tmp/torus$1.stl"
 }
 
