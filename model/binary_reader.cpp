@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "model/model.h"
+#include "pages/pages.h"
 #include "pool/pool.h"
 
 enum {
@@ -104,7 +105,7 @@ ModelLoadResult model_read_binary(ModelSource* source, Model* model) {
     int32_t held = records_held(source, count);
     Facet* facets = nullptr;
     if (held > 0) {
-        facets = (Facet*)malloc((size_t)held * sizeof(Facet));
+        facets = (Facet*)pages_alloc((size_t)held * sizeof(Facet));
         if (!facets) {
             model->count = count;
             return MODEL_CANNOT_ALLOCATE;

@@ -12,6 +12,7 @@
 #endif
 
 #include "model/model.h"
+#include "pages/pages.h"
 #include "pool/pool.h"
 
 enum {
@@ -309,6 +310,7 @@ static int grow(FacetStore* store, const TextScan* s, int64_t size, int64_t need
         store->failed = (int32_t)wanted;
         return 0;
     }
+    pages_advise(facets, (size_t)wanted * sizeof(Facet));  // the part still to be written
     store->facets = facets;
     store->capacity = (int32_t)wanted;
     return 1;

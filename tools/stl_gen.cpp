@@ -10,6 +10,8 @@
 #include <string.h>
 #include <charconv>
 
+#include "pages/pages.h"
+
 static const double HALF_PI = 1.57079632679489661923;
 
 // sin and cos of the angle k / n of a full turn: quadrant by integers, then a
@@ -298,7 +300,8 @@ int32_t stlgen_facets(StlShape shape, int32_t wanted, Facet* out) {
 
 int stlgen_model(StlShape shape, int32_t wanted, Model* model) {
     int32_t count = stlgen_count(shape, wanted);
-    Facet* facets = (Facet*)malloc((size_t)count * sizeof(Facet));
+    // A block as the readers give a model, so that the benchmarks see its pages.
+    Facet* facets = (Facet*)pages_alloc((size_t)count * sizeof(Facet));
     if (!facets)
         return 0;
     model->facets = facets;

@@ -42,6 +42,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pages/pages.h"
 #include "viewer/sort/scratch.h"
 #include "viewer/viewer.h"
 
@@ -102,13 +103,14 @@ enum {
     TOP_SHIFT = 32 + 3 * DIGIT_BITS,  // an entry's top digit
 };
 
-// malloc of count items of size bytes, or NULL when the size cannot be
-// represented or would take the scratch past its limit.
+// Count items of size bytes on large pages where the system has them (the
+// move and the ranking read them in random order), or NULL when the size
+// cannot be represented or would take the scratch past its limit.
 static void* alloc_items(size_t count, size_t size) {
     if (count > (size_t)-1 / size || count * size > sort_scratch_limit - scratch_bytes)
         return NULL;
     scratch_bytes += count * size;
-    return malloc(count * size);
+    return pages_alloc(count * size);
 }
 
 static void scratch_release() {
