@@ -20,14 +20,16 @@ static int snap_threads(const SnapOptions* options) {
     return options->threads > 0 ? options->threads : pool_threads_setting();
 }
 
-// Frame N as presented: nothing draws after the present within a frame.
+// Frame N as presented: nothing draws after the present within a frame, so
+// the last frame's motion, input and sort are left out.
 static int write_frame(Model* model, const SnapOptions* options) {
     display_null_script(options->keys, options->key_count);
     display_null_mouse_script(options->mouse, options->mouse_count);
     ViewerState state;
     viewer_start_threads(model, &state, snap_threads(options));
-    for (int32_t frame = 0; frame < options->frames; frame++)
+    for (int32_t frame = 1; frame < options->frames; frame++)
         viewer_frame(model, &state);
+    viewer_frame_picture(model, &state);
     return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
 }
 

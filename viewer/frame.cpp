@@ -92,6 +92,12 @@ void viewer_frame(Model* model, ViewerState* state) {
     state->sorted = 1;
 }
 
+void viewer_frame_picture(const Model* model, const ViewerState* state) {
+    gfx_clear();
+    viewer_draw_facets(model, state->cull_enabled, state->zoom, state->max_facing);
+    gfx_present();
+}
+
 int viewer_is_still(const ViewerState* state) {
     return state->repeats && !key_pressed() && !mouse_pending();
 }

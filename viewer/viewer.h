@@ -126,6 +126,9 @@ void viewer_handle_key(ViewerState* state, int code);
 void viewer_start(Model* model, ViewerState* state);  // STLVIEW_THREADS workers, gfx_open, state, first facing
 void viewer_start_threads(Model* model, ViewerState* state, int threads);  // the same with threads (<= 0: all)
 void viewer_frame(Model* model, ViewerState* state);                       // one whole frame, present included
+// A frame up to its present: the picture it shows, not what follows, for a
+// program that ends on that picture.
+void viewer_frame_picture(const Model* model, const ViewerState* state);
 // 1 when the next frame would show the last frame's picture again: that frame
 // moved nothing and took no key or mouse input, its facets were already in
 // depth order (so its sort moved none and its facing values came out the
