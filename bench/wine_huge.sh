@@ -30,18 +30,6 @@ now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f\n", b - a}'; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# The first visible window "Demo" of pid, within 300 s (a load of 2 GB under
-# Wine takes a while); empty if the process ends first.
-window_of() { # pid
-  for _ in $(seq 3000); do
-    w=$(xdotool search --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
 # Whether the window shows anything but black: its pixels read raw and
 # compared with zeros, cheap enough to poll while the program's workers hold
 # every core (an ImageMagick pass then took a second).
@@ -58,7 +46,8 @@ measure() { # facets
   "$run" "$exe" "$tmp/torus.stl" >"$tmp/run.out" 2>"$tmp/run.err" &
   pid=$!
   running="$running $pid"
-  win=$(window_of "$pid") || {
+  # Up to 300 s: a load of 2 GB under Wine takes a while.
+  win=$(find_window "$pid" 3000) || {
     fail "$1 facets: a window opens (the program said: $(tr -d '\r' <"$tmp/run.out"))"
     wait_exit "$pid" 5
     return 1

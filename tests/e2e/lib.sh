@@ -67,8 +67,8 @@ wait_geometry() { # window "x y w h" description: up to 10 s
   fail "$3: want x y w h = $2, have $(geometry "$1")"
 }
 
-find_window() { # pid -> the visible window "Demo" of that process, within 20 s
-  for _ in $(seq 200); do
+find_window() { # pid [tenths] -> the visible window "Demo" of that process, within 20 s or the tenths given
+  for _ in $(seq "${2:-200}"); do
     w=$(xdotool search --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$1" 2>/dev/null || return 1

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "display/display.h"
 #include "raster/raster.h"
 #include "support/sort_oracle.h"
 #include "viewer/sort/scratch.h"
@@ -60,13 +59,7 @@ static void check_far_move(const Facet* facets, int32_t count, int32_t slots) {
     for (int32_t i = 0; i < MAX_FACETS; i++)
         far[i] = facets[i % count];
     Model model{far, MAX_FACETS};
-    viewer_sort_facets(&model);
-    ViewerState state;
-    viewer_state_init(&state);
-    MouseSteps steps = {0, 60, 0, 0, 0};
-    ViewerMotion motion;
-    viewer_mouse_motion(&state, &steps, &motion);
-    viewer_apply_passes(&model, &motion);
+    sort_then_half_turn(&model);
     memcpy(literal, far, sizeof far);
     pool_size_teams(0);  // the whole team, few records as they are
     sort_walk_slots = slots;

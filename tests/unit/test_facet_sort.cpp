@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "pool/pool.h"
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
@@ -458,13 +457,7 @@ std::vector<int32_t> cycles_of(const std::vector<int32_t>& lengths, std::mt19937
 std::vector<Facet> turned_torus(int32_t wanted) {
     Model model;
     EXPECT_TRUE(stlgen_model(STL_TORUS, wanted, &model));
-    viewer_sort_facets(&model);
-    ViewerState state;
-    viewer_state_init(&state);
-    MouseSteps steps = {0, 60, 0, 0, 0};
-    ViewerMotion motion;
-    viewer_mouse_motion(&state, &steps, &motion);
-    viewer_apply_passes(&model, &motion);
+    sort_then_half_turn(&model);
     std::vector<Facet> facets(model.facets, model.facets + model.count);
     free(model.facets);
     return facets;
