@@ -112,8 +112,9 @@ inline int sort_bit_seen(const uint32_t* bits, int32_t i) {
 }
 
 // ties.cpp: puts each group of equal keys in the order that the
-// exchange procedure leaves, in the positions; ranked records have a non-NaN key.
-void sort_order_ties(int32_t count, int32_t ranked);
+// exchange procedure leaves, in the positions; ranked records have a non-NaN
+// key, members of the groups there are.
+void sort_order_ties(int32_t count, int32_t ranked, int32_t members);
 
 // move.cpp: moves every record to its place, the positions filling
 // those of the non-NaN keys in order; with max_facing, gives each its facing

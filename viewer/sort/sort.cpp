@@ -67,7 +67,7 @@ struct alignas(64) KeyPart {
     double max;
     double last;       // its last non-NaN key
     int32_t own_runs;  // its first rank that is not in a run of the part before
-    int32_t groups;    // groups of equal keys found while settling
+    int32_t members;   // records in groups of equal keys found while settling
 };
 
 // What the whole pass finds.
@@ -446,27 +446,27 @@ static void sort_pairs(uint64_t* key, uint64_t* entry, int32_t len) {
 }
 
 // Sorts one run of equal codes by the exact keys, read again from the
-// records, and marks its groups of equal keys. Returns the number of groups.
+// records, and marks its groups of equal keys. Returns the records in them.
 static int32_t settle_run(const Facet* facets, int32_t first, int32_t len) {
     uint64_t* entry = sort_scratch.ranking + first;
     uint64_t* key = sort_scratch.other + first;
     for (int32_t i = 0; i < len; i++)
         key[i] = key_bits(sort_key(&facets[sort_ranked_pos(entry[i])]));
     sort_pairs(key, entry, len);
-    int32_t groups = 0;
+    int32_t members = 0;
     for (int32_t g = 0; g < len;) {
         int32_t end = g + 1;
         while (end < len && key[end] == key[g])
             end++;
         if (end - g > 1) {
-            groups++;
+            members += end - g;
             sort_set_bit(sort_scratch.start_bits, first + g);
             for (int32_t r = first + g; r < first + end; r++)
                 sort_set_bit(sort_scratch.member_bits, r);
         }
         g = end;
     }
-    return groups;
+    return members;
 }
 
 // Each part of the ranks settles the runs of equal codes that start in it; a
@@ -490,18 +490,18 @@ static void settle_runs(void* unused, int part, int parts) {
     PoolRange r = pool_split(ranked, part, parts);
     // No entry from the next part's own runs on is read: they may be moving.
     int32_t limit = part + 1 < parts ? job.parts[part + 1].own_runs : ranked;
-    int32_t groups = 0;
+    int32_t members = 0;
     for (int32_t i = job.parts[part].own_runs; i < r.end; i++) {
         uint64_t code = ranking[i] >> 32;
         int32_t end = i + 1;
         while (end < limit && ranking[end] >> 32 == code)
             end++;
         if (end - i > 1) {
-            groups += settle_run(job.facets, i, end - i);
+            members += settle_run(job.facets, i, end - i);
             i = end - 1;
         }
     }
-    job.parts[part].groups = groups;
+    job.parts[part].members = members;
 }
 
 static void write_positions(void* unused, int part, int parts) {
@@ -514,16 +514,16 @@ static void write_positions(void* unused, int part, int parts) {
 }
 
 // Puts every run of equal codes in exact key order and leaves the positions
-// in key order; returns the number of groups of two or more equal keys.
+// in key order; returns the records in groups of two or more equal keys.
 static int32_t settle_equal_codes(int32_t ranked) {
     job.ranked = ranked;
     pool_run_parts(find_own_runs, NULL, sort_team);
     pool_run_parts(settle_runs, NULL, sort_team);
     pool_run_parts(write_positions, NULL, sort_team);
-    int32_t groups = 0;
+    int32_t members = 0;
     for (int w = 0; w < sort_team; w++)
-        groups += job.parts[w].groups;
-    return groups;
+        members += job.parts[w].members;
+    return members;
 }
 
 // Codes over a range guessed from the last sort, or over the keys' own range
@@ -560,8 +560,9 @@ static int sort_facets(Model* model, const double* keys, float* max_facing) {
     KeyScan scan;
     if (!rank_by_code(model->facets, count, &scan))
         return 0;
-    if (settle_equal_codes(scan.ranked) > 0)
-        sort_order_ties(count, scan.ranked);
+    int32_t members = settle_equal_codes(scan.ranked);
+    if (members > 0)
+        sort_order_ties(count, scan.ranked, members);
     sort_move_records(model->facets, count, scan.ranked, max_facing);
     return 1;
 }

@@ -283,14 +283,7 @@ static void count_part(void* unused, int part, int parts) {
     count_in_part(part);
 }
 
-static int32_t members_in(int32_t ranked) {
-    int32_t n = 0;
-    for (int32_t w = 0; w < ranked / 32 + 1; w++)
-        n += __builtin_popcount(sort_scratch.member_bits[w]);
-    return n;
-}
-
-static void count_smaller_before(int32_t count, int32_t ranked) {
+static void count_smaller_before(int32_t count, int32_t ranked, int32_t members) {
     tie_job.count = count;
     tie_job.ranked = ranked;
     tie_job.parts = sort_team < TIE_PARTS ? sort_team : TIE_PARTS;
@@ -302,7 +295,7 @@ static void count_smaller_before(int32_t count, int32_t ranked) {
     }
     // Up the positions costs two passes over them; each member otherwise
     // costs a look at every part before.
-    tie_job.by_positions = tie_job.parts > 1 && (int64_t)members_in(ranked) * tie_job.parts > 4 * (int64_t)count;
+    tie_job.by_positions = tie_job.parts > 1 && (int64_t)members * tie_job.parts > 4 * (int64_t)count;
     pool_run_parts(count_part, NULL, tie_job.parts);
     if (tie_job.parts == 1)
         return;
@@ -386,8 +379,8 @@ static void order_part(void* unused, int worker, int workers) {
         order_group(g, size);
 }
 
-void sort_order_ties(int32_t count, int32_t ranked) {
-    count_smaller_before(count, ranked);
+void sort_order_ties(int32_t count, int32_t ranked, int32_t members) {
+    count_smaller_before(count, ranked, members);
     ties_ranked = ranked;
     pool_run_parts(order_part, NULL, sort_team);
 }
