@@ -8,7 +8,8 @@
 #   Escape       from an Escape key sent right after it to the process's end
 # STLVIEW_BENCH_RUNS (1) runs of each, every run's figures and their median,
 # and the same less a 1,000-facet torus's (Wine's own part, see below); the
-# goal is 3 s at most for each at 38M. A model the program refuses (its
+# goal is 3 s at most for each at 38M. The screen gets a window manager, as a
+# desktop has (openbox, when installed; STLVIEW_BENCH_NO_WM=1 runs without). A model the program refuses (its
 # allocation message, no window) is a failure. Each file is made under /tmp
 # and deleted before the next. STLVIEW_WINE_SIZES="38000000 ..." measures
 # other sizes; STLVIEW_THREADS is passed on.
@@ -23,6 +24,11 @@ need "$make_stl" "$xshot" "$run"
 runs=${STLVIEW_BENCH_RUNS:-1}
 sizes=${STLVIEW_WINE_SIZES:-38000000 25000000}
 need_x
+if [ -z "${STLVIEW_BENCH_NO_WM:-}" ] && command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  running="$running $!"
+  sleep 1
+fi
 # The prefix is made, and its persistent server started, with DISPLAY set.
 "$run" cmd /c exit >/dev/null 2>&1 </dev/null
 
@@ -84,9 +90,9 @@ medians() { # size
   echo "$(median <"$tmp/window") $(median <"$tmp/first") $(median <"$tmp/escape")" >"$tmp/medians"
 }
 
-# Wine's own part, the same for any model: without a window manager its
-# DestroyWindow waits 2 s for one to withdraw the window, and the first
-# picture takes a while to reach the X window. A 1,000-facet torus measures it.
+# Wine's own part, the same for any model: the first picture takes a while to
+# reach the X window, and without a window manager DestroyWindow waits 2 s
+# for one to withdraw the window. A 1,000-facet torus measures it.
 echo "== 1000 facets (Wine's own part)"
 medians 1000 || { echo "FAIL: the small model"; exit 1; }
 base=$(cat "$tmp/medians")

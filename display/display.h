@@ -7,6 +7,7 @@
 // gfx.cpp: the viewer's window, "Demo", 600 x 450, showing the framebuffer.
 int gfx_open();     // display_open("Demo", 600, 450)
 int gfx_present();  // display_present(framebuffer); keys are latched here
+int gfx_pump();     // display_pump(): input latched, Escape handled, between presents
 int gfx_close();    // display_close()
 
 // key_latch.cpp: the last key latched since the previous key_read.

@@ -10,6 +10,10 @@ int gfx_present() {
     return display_present(gfx_pixels());
 }
 
+int gfx_pump() {
+    return display_pump();
+}
+
 int gfx_close() {
     return display_close();
 }

@@ -88,6 +88,9 @@ void viewer_frame(Model* model, ViewerState* state) {
         changed = 1;
     }
     viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
+    // A huge model's sort and draw take seconds each: Escape is seen between
+    // them too. What the pump latches is read at the present's step as before.
+    gfx_pump();
     state->repeats = state->sorted && motion.passes == 0 && !changed;
     state->sorted = 1;
 }
