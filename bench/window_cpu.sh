@@ -1,6 +1,7 @@
 #!/bin/sh
 # CPU and presents per second of the live windows: the sample torus (4,800
-# facets) and a 100k sphere, each first at rest, then spinning about X. CPU is
+# facets) and a 100k sphere (STLVIEW_CPU_FACETS), each first at rest, then
+# spinning about X. CPU is
 # the process's user and system time (/proc/PID/stat fields 14 and 15; a
 # Windows program under Wine is a Linux process of its own) over
 # STLVIEW_CPU_SECONDS (5), in cores; presents are the window's X damage
@@ -14,7 +15,7 @@ need "$xpresents"
 need_x
 seconds=${STLVIEW_CPU_SECONDS:-5}
 "$make_stl" torus 4800 "$tmp/torus.stl" 70 >/dev/null
-"$make_stl" sphere 100000 "$tmp/sphere.stl" 40 >/dev/null
+"$make_stl" sphere "${STLVIEW_CPU_FACETS:-100000}" "$tmp/sphere.stl" 40 >/dev/null
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 

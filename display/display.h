@@ -24,6 +24,10 @@ int display_close();
 // Waits for input or a window event and handles it, then returns 1; returns
 // 0 at once where the display never waits (no window, STLVIEW_VSYNC=0).
 int display_wait();
+// The last frame's own work in nanoseconds, from the end of the present or
+// wait before it to the start of its present, with the refresh it is shown
+// at in *refresh; 0 for both where frames are not paced or not yet timed.
+int64_t display_work_ns(int64_t* refresh);
 
 // mouse_latch.cpp: the mouse, as whole steps gathered since the last read.
 // One turn step per MOUSE_TURN_PIXELS frame pixels dragged with the left

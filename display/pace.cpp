@@ -21,6 +21,14 @@ void pace_start(PaceClock* clock, int hz) {
     clock->next = 0;
 }
 
+void pace_work_begin(PaceWork* work, int64_t now) {
+    work->last = work->resumed > 0 && now > work->resumed ? now - work->resumed : 0;
+}
+
+void pace_work_end(PaceWork* work, int64_t now) {
+    work->resumed = now;
+}
+
 int64_t pace_due(PaceClock* clock, int64_t now) {
     if (clock->period == 0)
         return now;

@@ -19,3 +19,12 @@ void pace_start(PaceClock* clock, int hz);
 // When a frame done at now is to be shown (now itself when late or the clock
 // is off), advancing the clock past it.
 int64_t pace_due(PaceClock* clock, int64_t now);
+
+// A frame's own work, timed between presents: from the end of one present
+// (or of an idle wait) to the start of the next, none of the waits counted.
+struct PaceWork {
+    int64_t resumed;  // when the last present or wait ended; 0 before the first
+    int64_t last;     // the last frame's work; 0 while unknown
+};
+void pace_work_begin(PaceWork* work, int64_t now);  // at a present's start
+void pace_work_end(PaceWork* work, int64_t now);    // at a present's or a wait's end

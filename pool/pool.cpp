@@ -64,6 +64,7 @@ struct PoolState {
     std::atomic<int> stopping{0};
     alignas(64) std::atomic<int> held{0};  // pool_hold's depth: waiters spin on
     int sized = 1;                         // teams sized by the work
+    int limit = 0;                         // pool_limit_teams's bound, 0 for none
 };
 
 static PoolState pool;
@@ -226,6 +227,8 @@ void pool_hold(int on) {
 
 int pool_team_for(int64_t work, int64_t work_per_worker) {
     int workers = pool_workers();
+    if (pool.limit > 0 && pool.limit < workers)
+        workers = pool.limit;
     if (!pool.sized)
         return workers;
     if (work_per_worker < 1)
@@ -236,6 +239,10 @@ int pool_team_for(int64_t work, int64_t work_per_worker) {
 
 void pool_size_teams(int on) {
     pool.sized = on;
+}
+
+void pool_limit_teams(int limit) {
+    pool.limit = limit;
 }
 
 // Hands the task out in parts to the caller and the first workers - 1

@@ -53,8 +53,11 @@ void pool_run_team(PoolTask* task, void* job, int team);
 // the calling thread in order.
 void pool_run_parts(PoolTask* task, void* job, int parts);
 // The workers that work can use at work_per_worker each: at least one, at
-// most pool_workers().
+// most pool_workers() and the limit set.
 int pool_team_for(int64_t work, int64_t work_per_worker);
+// Bounds pool_team_for from now on (limit <= 0: no bound): a paced frame
+// that keeps up with fewer workers wakes no more. Called outside any task.
+void pool_limit_teams(int limit);
 // With sizing off, pool_team_for gives every worker whatever the work: the
 // tests that compare teams on small arrays. On at start.
 void pool_size_teams(int on);

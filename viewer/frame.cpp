@@ -121,12 +121,15 @@ void viewer_start(Model* model, ViewerState* state) {
 
 // Opens the window and runs frames until the window ends the process. A
 // frame that would repeat the last picture waits for input instead; a window
-// uncovered meanwhile is repainted from the last picture.
+// uncovered meanwhile is repainted from the last picture. Paced frames run
+// on the team that keeps up with the refresh.
 void viewer_run(Model* model) {
     ViewerState state;
     viewer_start(model, &state);
+    int team = pool_workers();
     for (;;) {
         viewer_frame(model, &state);
+        viewer_pace_team(&team);
         while (viewer_is_still(&state) && display_wait()) {
         }
     }

@@ -136,6 +136,14 @@ void viewer_frame_picture(const Model* model, const ViewerState* state);
 int viewer_is_still(const ViewerState* state);
 void viewer_run(Model* model);  // never returns
 
+// paced_team.cpp: the team that keeps a paced frame in step with the refresh.
+// From the last frame's work and the refresh (both in ns; either 0: not
+// paced), the team limit for the next, at most all: doubled when the work
+// passes three quarters of the refresh, one fewer while it would stay under.
+int viewer_paced_team(int64_t work, int64_t refresh, int team, int all);
+// Sets the pool's team limit for the next frame from the display's timing.
+void viewer_pace_team(int* team);
+
 // workers.cpp: the team of threads that every step of the frame runs on.
 // Starts threads workers (<= 0: all hardware threads) with their scratch, or
 // silently one when either cannot be had; returns how many run. The steps'

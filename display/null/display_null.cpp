@@ -97,6 +97,12 @@ int display_wait() {
     return 0;
 }
 
+// Nothing is paced here.
+int64_t display_work_ns(int64_t* refresh) {
+    *refresh = 0;
+    return 0;
+}
+
 int display_close() {
     state.frame_pixels = nullptr;
     state.open = 0;

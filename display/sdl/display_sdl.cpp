@@ -130,6 +130,7 @@ int display_present(const uint32_t* pixels) {
     display_sdl_pace();
     display_sdl_repaint();
     drain();
+    display_sdl_pace_done();
     return 1;
 }
 

@@ -27,6 +27,7 @@ void display_sdl_choose_renderer();
 void display_sdl_pace_hints();
 void display_sdl_pace_start(SDL_Window* window, SDL_Renderer* renderer);
 void display_sdl_pace();
+void display_sdl_pace_done();  // at the end of a present or a wait: the next frame's work starts
 
 // display_sdl.cpp: shows the last frame again (nothing before the first present).
 void display_sdl_repaint();

@@ -12,6 +12,8 @@
 struct SdlPace {
     int wanted;       // pacing and idle waits on (STLVIEW_VSYNC is not 0)
     PaceClock clock;  // the sleep to the next tick; off while the present waits itself
+    int64_t refresh;  // one refresh, however it is waited for; 0 unpaced
+    PaceWork work;
 };
 
 static SdlPace pace;
@@ -40,25 +42,39 @@ void display_sdl_pace_hints() {
 // the software renderer never does.
 void display_sdl_pace_start(SDL_Window* window, SDL_Renderer* renderer) {
     pace.clock.period = 0;
+    pace.refresh = 0;
+    pace.work = PaceWork{};
     SDL_RendererInfo info;
     if (!pace.wanted || SDL_GetRendererInfo(renderer, &info) != 0)
-        return;
-    if ((info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE))
         return;
     SDL_DisplayMode mode;
     int hz = 0;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0)
         hz = mode.refresh_rate;
+    pace.refresh = pace_period(hz);
+    if ((info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE))
+        return;
     pace_start(&pace.clock, hz);
 }
 
 void display_sdl_pace() {
+    int64_t now = now_ns();
+    pace_work_begin(&pace.work, now);
     if (pace.clock.period == 0)
         return;
-    int64_t now = now_ns();
     int64_t due = pace_due(&pace.clock, now);
     if (due > now)
         sleep_until(due);
+}
+
+void display_sdl_pace_done() {
+    pace_work_end(&pace.work, now_ns());
+}
+
+int64_t display_work_ns(int64_t* refresh) {
+    int64_t work = pace.refresh > 0 ? pace.work.last : 0;
+    *refresh = work > 0 ? pace.refresh : 0;
+    return work;
 }
 
 int display_wait() {
@@ -68,5 +84,6 @@ int display_wait() {
     if (SDL_WaitEvent(&event))
         display_sdl_handle_event(&event);
     display_pump();
+    display_sdl_pace_done();
     return 1;
 }

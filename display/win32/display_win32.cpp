@@ -101,6 +101,7 @@ int display_present(const uint32_t* pixels) {
     SendMessageA(display_state.window, WM_PAINT, 0, 0);
     display_pump();
     Sleep(0);
+    display_win32_pace_done();
     return 1;
 }
 

@@ -43,6 +43,7 @@ void display_win32_blit(int32_t width, int32_t height);
 // the sleep to its next tick before a blit, and its end at close.
 void display_win32_pace_start();
 void display_win32_pace();
+void display_win32_pace_done();  // at the end of a present or a wait: the next frame's work starts
 void display_win32_pace_stop();
 
 // The window procedure of the class: paint, zoom commands, key-downs, close.

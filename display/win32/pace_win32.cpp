@@ -16,6 +16,7 @@ struct Win32Pace {
     HANDLE timer;             // what the sleep waits on
     TimePeriod end_period;    // set when the system tick was set to 1 ms for an ordinary timer
     LARGE_INTEGER frequency;  // of the performance counter
+    PaceWork work;
 };
 
 static Win32Pace pace;
@@ -42,6 +43,7 @@ static void fine_system_tick() {
 void display_win32_pace_start() {
     pace.wanted = pace_wanted();
     pace.clock.period = 0;
+    pace.work = PaceWork{};
     if (!pace.wanted)
         return;
     if (!QueryPerformanceFrequency(&pace.frequency) || pace.frequency.QuadPart <= 0)
@@ -61,6 +63,7 @@ void display_win32_pace() {
     if (pace.clock.period == 0)
         return;
     int64_t now = now_ns();
+    pace_work_begin(&pace.work, now);
     int64_t due = pace_due(&pace.clock, now);
     if (due <= now)
         return;
@@ -68,6 +71,17 @@ void display_win32_pace() {
     after.QuadPart = -((due - now) / 100);  // relative, in 100 ns units
     if (SetWaitableTimer(pace.timer, &after, 0, NULL, NULL, FALSE))
         WaitForSingleObject(pace.timer, INFINITE);
+}
+
+void display_win32_pace_done() {
+    if (pace.clock.period != 0)
+        pace_work_end(&pace.work, now_ns());
+}
+
+int64_t display_work_ns(int64_t* refresh) {
+    int64_t work = pace.clock.period != 0 ? pace.work.last : 0;
+    *refresh = work > 0 ? pace.clock.period : 0;
+    return work;
 }
 
 void display_win32_pace_stop() {
@@ -85,5 +99,6 @@ int display_wait() {
         return 0;
     WaitMessage();
     display_pump();
+    display_win32_pace_done();
     return 1;
 }

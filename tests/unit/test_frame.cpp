@@ -873,4 +873,58 @@ TEST(MouseFrame, TheSortAfterATurnUsesTheTurnedDepth) {
     display_null_mouse_script(nullptr, 0);
 }
 
+// The paced team from the last frame's work, on a 16 ms refresh.
+TEST(PacedTeam, DoubledNearTheRefreshOneFewerWhileItKeepsUp) {
+    const int64_t ms = 1000000, refresh = 16 * ms;
+    struct Case {
+        int64_t work;
+        int team, all, next;
+        const char* what;
+    } cases[] = {
+        {0, 3, 15, 15, "not yet timed: every worker"},
+        {8 * ms, 3, 15, 3, "12 ms at one fewer, three quarters of the refresh: kept"},
+        {7 * ms, 3, 15, 2, "10.5 ms at one fewer, under three quarters: one fewer"},
+        {13 * ms, 3, 15, 6, "past three quarters of the refresh: doubled"},
+        {40 * ms, 9, 15, 15, "a late frame: doubled, at most all"},
+        {12 * ms, 4, 15, 4, "three quarters exactly: kept"},
+        {3 * ms, 4, 15, 3, "4 ms at one fewer: one fewer"},
+        {3 * ms, 1, 15, 1, "never below one"},
+        {1 * ms, 40, 15, 14, "a team above all counts as all"},
+        {1 * ms, 0, 8, 7, "no team yet counts as all"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(viewer_paced_team(c.work, refresh, c.team, c.all), c.next) << c.what;
+    EXPECT_EQ(viewer_paced_team(5 * ms, 0, 3, 15), 15) << "unpaced: every worker";
+}
+
+// Frames whose work is a fixed part plus a part shared by the team settle,
+// from every worker, on the smallest team that one worker fewer would slow
+// to three quarters of the refresh or more; a frame that grows heavier than
+// that is given a larger team at once.
+TEST(PacedTeam, SettlesOnATeamThatKeepsUpAndGrowsWithTheWork) {
+    const int64_t ms = 1000000, refresh = 16 * ms;
+    auto work_of = [](int64_t shared, int team) { return ms / 2 + shared / team; };
+    struct Case {
+        int64_t shared;
+        int settled;
+    } cases[] = {{2 * ms, 1}, {20 * ms, 2}, {30 * ms, 3}, {60 * ms, 6}, {400 * ms, 15}};
+    for (const Case& c : cases) {
+        int team = 15;
+        for (int frame = 0; frame < 40; frame++)
+            team = viewer_paced_team(work_of(c.shared, team), refresh, team, 15);
+        EXPECT_EQ(team, c.settled) << c.shared / ms << " ms shared";
+        if (c.settled < 15)
+            EXPECT_LE(4 * work_of(c.shared, team), 3 * refresh) << c.shared / ms << " ms shared";
+        else  // late even on every worker: all of them stay
+            EXPECT_GT(4 * work_of(c.shared, team), 3 * refresh) << c.shared / ms << " ms shared";
+        // Five times the work: twice the team when that nears the refresh.
+        int64_t heavier = work_of(5 * c.shared, team);
+        int next = viewer_paced_team(heavier, refresh, team, 15);
+        if (4 * heavier > 3 * refresh)
+            EXPECT_EQ(next, team * 2 < 15 ? team * 2 : 15) << c.shared / ms << " ms shared, five times";
+        else
+            EXPECT_EQ(next, team) << c.shared / ms << " ms shared, five times";
+    }
+}
+
 }  // namespace

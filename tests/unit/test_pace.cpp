@@ -58,4 +58,19 @@ TEST(PaceWanted, OnlyZeroTurnsPacingOff) {
     putenv(cleared);
 }
 
+// A frame's work runs from the end of the last present or wait to the start
+// of its present: the waits themselves never count.
+TEST(PaceWork, FromTheEndOfTheLastPresentOrWaitToTheNextPresent) {
+    PaceWork work = {0, 0};
+    pace_work_begin(&work, 50);
+    EXPECT_EQ(work.last, 0) << "the first present: nothing to time";
+    pace_work_end(&work, 60);  // the present ends after its wait for the tick
+    pace_work_begin(&work, 90);
+    EXPECT_EQ(work.last, 30);
+    pace_work_end(&work, 100);
+    pace_work_end(&work, 400);  // an idle wait for input
+    pace_work_begin(&work, 405);
+    EXPECT_EQ(work.last, 5);
+}
+
 }  // namespace

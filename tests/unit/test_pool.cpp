@@ -316,6 +316,18 @@ TEST(PoolTeamFor, AsManyWorkersAsTheWorkCanUseWithinTheTeam) {
     pool_size_teams(0);
     EXPECT_EQ(pool_team_for(1, 100), 6);  // unsized: every worker
     pool_size_teams(1);
+    // A limit bounds the teams, sized or not, and a limit above the team or
+    // none leaves them as they were.
+    pool_limit_teams(3);
+    EXPECT_EQ(pool_team_for(599, 100), 3);
+    EXPECT_EQ(pool_team_for(101, 100), 2);
+    pool_size_teams(0);
+    EXPECT_EQ(pool_team_for(1, 100), 3);
+    pool_size_teams(1);
+    pool_limit_teams(9);
+    EXPECT_EQ(pool_team_for(599, 100), 6);
+    pool_limit_teams(0);
+    EXPECT_EQ(pool_team_for(599, 100), 6);
     pool_stop();
     EXPECT_EQ(pool_team_for(1000, 1), 1);
 }
