@@ -371,3 +371,30 @@ TEST_F(SdlDisplayTest, VsyncByDefaultUnlessTheEnvironmentSaysOtherwise) {
     EXPECT_EXIT(open_and_check_vsync(nullptr, "1"), ::testing::ExitedWithCode(0), "vsync 1");
     EXPECT_EXIT(open_and_check_vsync("0", "0"), ::testing::ExitedWithCode(0), "vsync 0");
 }
+
+// A paced frame's work is timed from the end of one present to the start of
+// the next (60 Hz here: the headless driver reports no rate); unpaced, no
+// frame is timed.
+TEST_F(SdlDisplayTest, WorkIsTimedBetweenPresentsWhenPaced) {
+    static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];
+    for (const char* vsync : {"1", "0"}) {
+        setenv("STLVIEW_VSYNC", vsync, 1);
+        open_display();
+        int64_t refresh = -1;
+        display_present(pixels);
+        EXPECT_EQ(display_work_ns(&refresh), 0) << "nothing timed before the first present ends";
+        EXPECT_EQ(refresh, 0);
+        SDL_Delay(30);
+        display_present(pixels);
+        int64_t work = display_work_ns(&refresh);
+        if (strcmp(vsync, "1") == 0) {
+            EXPECT_GE(work, 30000000);
+            EXPECT_EQ(refresh, 16666666);
+        } else {
+            EXPECT_EQ(work, 0);
+            EXPECT_EQ(refresh, 0);
+        }
+        display_close();
+    }
+    unsetenv("STLVIEW_VSYNC");
+}

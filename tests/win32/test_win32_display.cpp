@@ -298,6 +298,33 @@ TEST_F(OpenDisplay, PresentLeavesNoPaintPendingAndKeepsTheFrameInPlace) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+// A paced frame's work is timed from the end of one present to the start of
+// the next, at the monitor's refresh; unpaced, no frame is timed.
+TEST(Win32Pace, WorkIsTimedBetweenPresentsWhenPaced) {
+    static uint32_t frame[600 * 450];
+    static char settings[][20] = {"STLVIEW_VSYNC=1", "STLVIEW_VSYNC=0"};
+    for (int paced = 1; paced >= 0; paced--) {
+        putenv(settings[1 - paced]);
+        display_open(kTitle, 600, 450);
+        int64_t refresh = -1;
+        display_present(frame);
+        EXPECT_EQ(display_work_ns(&refresh), 0) << "nothing timed before the first present ends";
+        EXPECT_EQ(refresh, 0);
+        Sleep(30);
+        display_present(frame);
+        int64_t work = display_work_ns(&refresh);
+        if (paced) {
+            EXPECT_GE(work, 29000000);  // Sleep may end up to a millisecond early by the counter
+            EXPECT_GT(refresh, 0);
+        } else {
+            EXPECT_EQ(work, 0);
+            EXPECT_EQ(refresh, 0);
+        }
+        display_close();
+    }
+    putenv(settings[0]);
+}
+
 // ---------------------------------------------------------------------------
 // Key latch through the window procedure and the message queue
 
