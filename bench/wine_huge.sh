@@ -9,9 +9,9 @@
 # STLVIEW_BENCH_RUNS (1) runs of each, every run's figures and their median,
 # and the same less a 1,000-facet torus's (Wine's own part, see below); the
 # goal is 3 s at most for each at 38M. The screen gets a window manager, as a
-# desktop has (openbox, when installed; STLVIEW_BENCH_NO_WM=1 runs without). A model the program refuses (its
-# allocation message, no window) is a failure. Each file is made under /tmp
-# and deleted before the next. STLVIEW_WINE_SIZES="38000000 ..." measures
+# desktop has (openbox, when installed; STLVIEW_BENCH_NO_WM=1 runs without).
+# A model the program refuses (its allocation message, no window) is a
+# failure. Each file is made under /tmp and deleted before the next. STLVIEW_WINE_SIZES="38000000 ..." measures
 # other sizes; STLVIEW_THREADS is passed on.
 # usage: STLVIEW_BUILD=build/bench STLVIEW_WINDOWS_BUILD=build/windows \
 #        STLVIEW_SOURCE=. sh bench/wine_huge.sh

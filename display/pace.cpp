@@ -29,6 +29,12 @@ void pace_work_end(PaceWork* work, int64_t now) {
     work->resumed = now;
 }
 
+int64_t pace_work_read(const PaceWork* work, int64_t refresh, int64_t* shown_at) {
+    int64_t last = refresh > 0 ? work->last : 0;
+    *shown_at = last > 0 ? refresh : 0;
+    return last;
+}
+
 int64_t pace_due(PaceClock* clock, int64_t now) {
     if (clock->period == 0)
         return now;

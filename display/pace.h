@@ -28,3 +28,6 @@ struct PaceWork {
 };
 void pace_work_begin(PaceWork* work, int64_t now);  // at a present's start
 void pace_work_end(PaceWork* work, int64_t now);    // at a present's or a wait's end
+// The last frame's work with the refresh in *shown_at, as display_work_ns
+// gives them: both 0 when refresh is 0 (not paced) or nothing is timed yet.
+int64_t pace_work_read(const PaceWork* work, int64_t refresh, int64_t* shown_at);

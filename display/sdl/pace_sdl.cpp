@@ -72,9 +72,7 @@ void display_sdl_pace_done() {
 }
 
 int64_t display_work_ns(int64_t* refresh) {
-    int64_t work = pace.refresh > 0 ? pace.work.last : 0;
-    *refresh = work > 0 ? pace.refresh : 0;
-    return work;
+    return pace_work_read(&pace.work, pace.refresh, refresh);
 }
 
 int display_wait() {

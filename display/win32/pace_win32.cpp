@@ -79,9 +79,7 @@ void display_win32_pace_done() {
 }
 
 int64_t display_work_ns(int64_t* refresh) {
-    int64_t work = pace.clock.period != 0 ? pace.work.last : 0;
-    *refresh = work > 0 ? pace.clock.period : 0;
-    return work;
+    return pace_work_read(&pace.work, pace.clock.period, refresh);
 }
 
 void display_win32_pace_stop() {
