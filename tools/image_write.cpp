@@ -58,6 +58,13 @@ int image_write_png_alpha(const char* path, const uint32_t* pixels, int width, i
     return write_png(path, pixels, width, height, 1);
 }
 
+int image_write_encoded(const char* path, ImageEncode* encode, const void* context) {
+    PendingFile pending;
+    if (!pending_open(path, &pending))
+        return 0;
+    return pending_finish(&pending, path, encode(pending.file, context));
+}
+
 int image_write_ppm(const char* path, const uint32_t* pixels, int width, int height) {
     PendingFile pending;
     if (!pending_open(path, &pending))

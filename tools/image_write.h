@@ -4,6 +4,7 @@
 // holds either its old content or the whole new image, never a part.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
 
 // PNG of 0x00RRGGBB pixels, 8-bit RGB, no alpha, no gamma or colour chunks.
 int image_write_png(const char* path, const uint32_t* pixels, int width, int height);
@@ -15,3 +16,7 @@ int image_write_ppm(const char* path, const uint32_t* pixels, int width, int hei
 int image_write(const char* path, const uint32_t* pixels, int width, int height);
 // Whether the name ends in ".ppm", ignoring case.
 int image_is_ppm_name(const char* name);
+// Any format: encode writes the whole image into the new file beside path,
+// returning 1 when it did, else 0.
+typedef int ImageEncode(FILE* file, const void* context);
+int image_write_encoded(const char* path, ImageEncode* encode, const void* context);

@@ -17,6 +17,8 @@ const char* const snap_usage =
     "usage: stlsnap [--frames N] [--keys F:INPUT,...] [--turn AXIS:STEPS,...] [--fit] [--threads N]\n"
     "               MODEL OUT.png|OUT.ppm\n"
     "       stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png\n"
+    "       stlsnap --turntable [FRAMES] [--thumbnail SIZE [--background RRGGBB]] [--turn AXIS:STEPS,...]\n"
+    "               [--threads N] MODEL OUT.gif\n"
     "  --frames N        write the picture presented in frame N (default 1)\n"
     "  --keys F:INPUT    during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
     "                    up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
@@ -30,6 +32,12 @@ const char* const snap_usage =
     "  --thumbnail SIZE  fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
     "                    says otherwise, draw in depth order, and write the drawn area as a\n"
     "                    PNG of at most SIZE x SIZE (16..1024), transparent elsewhere\n"
+    "  --turntable [FRAMES] write a GIF looping forever: FRAMES (a divisor of 120, default 60)\n"
+    "                    settled frames of the fitted model, from the three-quarter view unless\n"
+    "                    --turn says otherwise, turning once about the vertical axis, 50 a\n"
+    "                    second, cropped to the area it covers in any; grey on black, or with\n"
+    "                    --thumbnail scaled as thumbnails are\n"
+    "  --background RRGGBB a scaled turntable's colour around the model (default ffffff)\n"
     "  --threads N       work on N threads (default: STLVIEW_THREADS, else all); the same picture\n";
 
 struct KeyName {
@@ -243,16 +251,20 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
     }
     if (strcmp(name, "--turn") == 0)
         return parse_turn_list(value, options, error, error_size);
+    if (strcmp(name, "--background") == 0)
+        return turntable_parse_background(value, options, error, error_size);
     return parse_key_list(value, options, error, error_size);
 }
 
 static int takes_value(const char* arg) {
     return strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 || strcmp(arg, "--turn") == 0 ||
-           strcmp(arg, "--thumbnail") == 0 || strcmp(arg, "--threads") == 0;
+           strcmp(arg, "--thumbnail") == 0 || strcmp(arg, "--threads") == 0 || strcmp(arg, "--background") == 0;
 }
 
 // What the options say together, once all are read.
 static int check_together(SnapOptions* options, char* error, int error_size) {
+    if (!turntable_check(options, error, error_size))
+        return 0;
     for (int32_t i = 0; i < options->key_count; i++) {
         if (options->keys[i].present > options->frames) {
             snprintf(error, (size_t)error_size, "key at frame %d is past frame %d", (int)options->keys[i].present,
@@ -267,13 +279,13 @@ static int check_together(SnapOptions* options, char* error, int error_size) {
             return 0;
         }
     }
-    if (!options->thumbnail_size)
+    if (!options->thumbnail_size && !options->turntable)
         return 1;
-    if (options->frames_given || options->key_count || options->mouse_count) {
+    if (!options->turntable && (options->frames_given || options->key_count || options->mouse_count)) {
         snprintf(error, (size_t)error_size, "a thumbnail is one still frame: no --frames or --keys");
         return 0;
     }
-    if (image_is_ppm_name(options->out)) {
+    if (!options->turntable && image_is_ppm_name(options->out)) {
         snprintf(error, (size_t)error_size, "a thumbnail is a PNG, not \"%s\"", options->out);
         return 0;
     }
@@ -305,6 +317,11 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
             const char* value = i + 1 < argc ? argv[++i] : nullptr;
             if (!parse_option(arg, value, options, error, error_size))
                 return 0;
+        } else if (!options_done && strcmp(arg, "--turntable") == 0) {
+            int taken = turntable_parse(argc, argv, i, options, error, error_size);
+            if (!taken)
+                return 0;
+            i += taken - 1;
         } else if (!options_done && strcmp(arg, "--fit") == 0) {
             options->fit = 1;
         } else if (!options_done && arg[0] == '-' && arg[1] != '\0') {

@@ -1,6 +1,7 @@
 // stlsnap's command line:
 //   stlsnap [--frames N] [--keys F:KEY|F:drag:DX:DY|F:pan:DX:DY|F:wheel:N,...] [--turn AXIS:STEPS,...] [--fit]
 //   [--threads N] MODEL OUT.png|OUT.ppm stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
+//   stlsnap --turntable [FRAMES] [--thumbnail SIZE [--background RRGGBB]] [--turn AXIS:STEPS,...] MODEL OUT.gif
 #pragma once
 #include <stdint.h>
 
@@ -20,6 +21,9 @@ struct SnapOptions {
     int fit;                 // scale to the window before the first frame
     int32_t thumbnail_size;  // the thumbnail's largest side, or 0 for a whole frame
     int32_t threads;         // workers; 0: as STLVIEW_THREADS says, else all hardware threads
+    int32_t turntable;       // frames of a turntable GIF, or 0 for one picture
+    uint32_t background;     // 0x00RRGGBB behind a scaled turntable
+    int background_given;    // --background was given
     const char* model;       // the STL file
     const char* out;         // the image file
 };
@@ -34,6 +38,16 @@ extern const char* const snap_usage;
 // options->keys, options->mouse and options->turns are heap blocks or null, for the caller
 // to free.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size);
+
+// turntable_options.cpp: "--turntable [FRAMES]" at argv[i], FRAMES taken
+// when the next argument is a number. Returns how many arguments it took, or
+// 0 with error set.
+int turntable_parse(int argc, char** argv, int i, SnapOptions* options, char* error, int error_size);
+// --background RRGGBB (six hex digits, a leading # allowed).
+int turntable_parse_background(const char* value, SnapOptions* options, char* error, int error_size);
+// What a turntable's options say together, and that a GIF or a background
+// asks for one. Returns 1 when they agree, else 0 with error set.
+int turntable_check(const SnapOptions* options, char* error, int error_size);
 
 // The mouse entry of --keys after its "F:": drag:DX:DY, pan:DX:DY or wheel:N,
 // whole numbers of at most MOUSE_ENTRY_LIMIT in size. Returns 1 and fills

@@ -1,7 +1,8 @@
 // stlsnap: pictures of a model without a window. The picture presented in
 // frame N, made by the viewer's own frames on the headless display with keys
 // latched during the presents as a window would; or a thumbnail, the settled
-// frame of the fitted model in its three-quarter view, cropped and scaled.
+// frame of the fitted model in its three-quarter view, cropped and scaled;
+// or a turntable of such frames.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -14,6 +15,7 @@
 #include "tools/snap_options.h"
 #include "tools/snap_view.h"
 #include "tools/thumbnail.h"
+#include "tools/turntable.h"
 #include "viewer/viewer.h"
 
 static int snap_threads(const SnapOptions* options) {
@@ -44,6 +46,14 @@ static int write_thumbnail(Model* model, const SnapOptions* options) {
     return ok;
 }
 
+// The turntable of the model, from its view.
+static int write_turntable(Model* model, const SnapOptions* options) {
+    gfx_open();
+    uint32_t background = options->background_given ? options->background : TURNTABLE_BACKGROUND;
+    TurntableSpec spec = {options->turntable, options->thumbnail_size, background, options->turns, options->turn_count};
+    return turntable_write(model, &spec, options->out);
+}
+
 // Model, turn, fit, image. Returns the exit code.
 static int snap(const SnapOptions* options) {
     Model model = {nullptr, 0};
@@ -51,7 +61,9 @@ static int snap(const SnapOptions* options) {
         return 0;
     viewer_workers_start(snap_threads(options));
     int ok;
-    if (options->thumbnail_size) {
+    if (options->turntable) {
+        ok = write_turntable(&model, options);
+    } else if (options->thumbnail_size) {
         ok = write_thumbnail(&model, options);
     } else {
         snap_turn(&model, options->turns, options->turn_count);

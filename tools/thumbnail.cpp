@@ -9,10 +9,6 @@
 
 #include "raster/raster.h"
 
-struct Box {
-    int32_t x, y, width, height;
-};
-
 void thumbnail_mark_frame() {
     for (int32_t y = 0; y < FRAME_HEIGHT; y++)
         gfx_hspan(y, 0, FRAME_WIDTH - 1, THUMBNAIL_UNDRAWN);
@@ -29,8 +25,7 @@ int thumbnail_any_drawn(const uint32_t* frame, int32_t count) {
     return (all >> 24) != 0xFF;
 }
 
-// The bounding box of the drawn pixels; 0 when there are none.
-static int drawn_box(const uint32_t* frame, int32_t width, int32_t height, Box* box) {
+int thumbnail_drawn_box(const uint32_t* frame, int32_t width, int32_t height, ThumbnailBox* box) {
     int32_t x0 = width, x1 = -1, y0 = height, y1 = -1;
     for (int32_t y = 0; y < height; y++) {
         const uint32_t* row = frame + (size_t)y * (size_t)width;
@@ -43,7 +38,7 @@ static int drawn_box(const uint32_t* frame, int32_t width, int32_t height, Box* 
             y1 = y;
         }
     }
-    *box = Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    *box = ThumbnailBox{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     return x1 >= 0;
 }
 
@@ -104,7 +99,7 @@ static void sum_row(const uint32_t* row, int32_t n, int32_t m, Sums* sums) {
 
 // Each thumbnail row from the frame rows it covers, each of those summed by
 // columns first (a frame row shared by two thumbnail rows is summed twice).
-static int scale_box(const uint32_t* frame, int32_t stride, Box box, Thumbnail* out) {
+static int scale_box(const uint32_t* frame, int32_t stride, ThumbnailBox box, Thumbnail* out) {
     int32_t n = box.width, m = out->width, rows = box.height, out_rows = out->height;
     Sums* row_sums = (Sums*)malloc((size_t)m * sizeof(Sums));
     Sums* sums = (Sums*)malloc((size_t)m * sizeof(Sums));
@@ -134,7 +129,7 @@ static int scale_box(const uint32_t* frame, int32_t stride, Box box, Thumbnail* 
 
 // The thumbnail's size: the box's, or its larger side made size and the other
 // in proportion, rounded, at least 1.
-static void thumbnail_size(Box box, int32_t size, int32_t* width, int32_t* height) {
+static void thumbnail_size(ThumbnailBox box, int32_t size, int32_t* width, int32_t* height) {
     *width = box.width;
     *height = box.height;
     if (box.width <= size && box.height <= size)
@@ -150,20 +145,24 @@ static void thumbnail_size(Box box, int32_t size, int32_t* width, int32_t* heigh
     *height = *height < 1 ? 1 : *height;
 }
 
-int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size, Thumbnail* out) {
-    Box box;
-    int drawn = drawn_box(frame, frame_width, frame_height, &box);
-    if (!drawn)
-        box = Box{0, 0, 1, 1};
+int thumbnail_make_box(const uint32_t* frame, int32_t stride, ThumbnailBox box, int32_t size, Thumbnail* out) {
     thumbnail_size(box, size, &out->width, &out->height);
     out->pixels = (uint32_t*)calloc((size_t)out->width * (size_t)out->height, sizeof(uint32_t));
     if (!out->pixels)
         return 0;
-    if (!drawn)
-        return 1;
-    if (scale_box(frame, frame_width, box, out))
+    if (scale_box(frame, stride, box, out))
         return 1;
     free(out->pixels);
     out->pixels = nullptr;
     return 0;
+}
+
+int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size, Thumbnail* out) {
+    ThumbnailBox box;
+    if (thumbnail_drawn_box(frame, frame_width, frame_height, &box))
+        return thumbnail_make_box(frame, frame_width, box, size, out);
+    out->width = 1;
+    out->height = 1;
+    out->pixels = (uint32_t*)calloc(1, sizeof(uint32_t));
+    return out->pixels != nullptr;
 }

@@ -16,11 +16,24 @@ struct Thumbnail {
     uint32_t* pixels;  // 0xAARRGGBB, not premultiplied, row-major; heap
 };
 
+// A rectangle of frame pixels.
+struct ThumbnailBox {
+    int32_t x, y, width, height;
+};
+
 // Fills the framebuffer with THUMBNAIL_UNDRAWN.
 void thumbnail_mark_frame();
 
 // Whether any of the count pixels was drawn.
 int thumbnail_any_drawn(const uint32_t* frame, int32_t count);
+
+// The bounding box of the frame's drawn pixels; 0 when there are none.
+int thumbnail_drawn_box(const uint32_t* frame, int32_t width, int32_t height, ThumbnailBox* box);
+
+// The box of a frame of row stride `stride`, scaled so that its larger side is
+// at most size (never enlarged), as thumbnail_make scales: pixels outside the
+// box are not read. Returns 0 when no memory can be had.
+int thumbnail_make_box(const uint32_t* frame, int32_t stride, ThumbnailBox box, int32_t size, Thumbnail* out);
 
 // The drawn pixels' bounding box of the frame, scaled so that its larger side
 // is at most size (never enlarged): each thumbnail pixel averages the frame
@@ -30,9 +43,9 @@ int thumbnail_any_drawn(const uint32_t* frame, int32_t count);
 int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_height, int32_t size, Thumbnail* out);
 
 // thumbnail_render.cpp: the model's thumbnail of at most size x size: turned
-// in place by turns, fitted to the window, the settled frame drawn (without
-// culling when culling hides it all) on the frame's workers, then cropped
-// and scaled. The model must be centred, with its frame buffers reserved.
+// in place by turns, fitted to the window, the settled frame drawn two-sided
+// (every facet, shaded by its absolute facing value) on the frame's workers,
+// then cropped and scaled. The model must be centred, with its frame buffers reserved.
 // Uses the framebuffer and the frame's scratch: one caller at a time.
 // Returns 0 when no memory can be had.
 int thumbnail_render(Model* model, int32_t size, const SnapTurn* turns, int turn_count, Thumbnail* out);
