@@ -23,8 +23,8 @@ struct GifAnimation {
     int32_t width;
     int32_t height;
     int32_t frame_count;
-    int32_t delay;               // each frame's time on screen, in hundredths of a second
-    const GifPalette* palette;   // the palette of frames that have none of their own, or null
+    int32_t delay;              // each frame's time on screen, in hundredths of a second
+    const GifPalette* palette;  // the palette of frames that have none of their own, or null
     const GifFrame* frames;
 };
 

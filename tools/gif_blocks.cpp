@@ -15,8 +15,8 @@ enum {
     IMAGE_BYTES = 10,   // the image descriptor
 };
 
-static const uint8_t loop_block[19] = {BLOCK_EXTENSION, LABEL_APPLICATION, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
-                                       'E', '2', '.', '0', 3, 1, 0, 0, 0};
+static const uint8_t loop_block[19] = {
+    BLOCK_EXTENSION, LABEL_APPLICATION, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
 
 struct Walk {
     const uint8_t* in;
@@ -66,7 +66,8 @@ static void put_control(Walk* walk, uint8_t packed, int32_t delay) {
 // Whether an application block of the loop's name is anywhere in the stream.
 static int has_loop(const uint8_t* gif, size_t size) {
     for (size_t i = 0; i + 14 <= size; i++) {
-        if (gif[i] == BLOCK_EXTENSION && gif[i + 1] == LABEL_APPLICATION && memcmp(gif + i + 2, loop_block + 2, 12) == 0)
+        if (gif[i] == BLOCK_EXTENSION && gif[i + 1] == LABEL_APPLICATION &&
+            memcmp(gif + i + 2, loop_block + 2, 12) == 0)
             return 1;
     }
     return 0;

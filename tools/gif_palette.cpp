@@ -203,7 +203,8 @@ int gif_index(const uint32_t* pixels, int32_t width, int32_t height, int32_t fra
     if (shared == 0 || (shared < 0 && !index_each(pixels, frame_size, frame_count, owned)))
         return 0;
     for (int32_t k = 0; k < frame_count; k++)
-        owned->frames[k] = GifFrame{owned->indices + frame_size * (size_t)k, shared > 0 ? nullptr : &owned->palettes[k]};
+        owned->frames[k] = GifFrame{owned->indices + frame_size * (size_t)k,
+                                    shared > 0 ? nullptr : &owned->palettes[k]};
     animation->width = width;
     animation->height = height;
     animation->frame_count = frame_count;

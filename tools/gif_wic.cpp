@@ -112,8 +112,9 @@ static int put_frame(GifJob* job, const GifAnimation* animation, const GifFrame*
              SUCCEEDED(encode->SetPalette(palette));
     if (ok)
         ask_delay(encode, animation->delay);
-    ok = ok && SUCCEEDED(encode->WritePixels((UINT)animation->height, stride, stride * (UINT)animation->height,
-                                             (BYTE*)frame->indices)) &&
+    ok = ok &&
+         SUCCEEDED(encode->WritePixels((UINT)animation->height, stride, stride * (UINT)animation->height,
+                                       (BYTE*)frame->indices)) &&
          SUCCEEDED(encode->Commit());
     if (own)
         own->Release();

@@ -127,9 +127,7 @@ static int scale_box(const uint32_t* frame, int32_t stride, ThumbnailBox box, Th
     return 1;
 }
 
-// The thumbnail's size: the box's, or its larger side made size and the other
-// in proportion, rounded, at least 1.
-static void thumbnail_size(ThumbnailBox box, int32_t size, int32_t* width, int32_t* height) {
+void thumbnail_scaled_size(ThumbnailBox box, int32_t size, int32_t* width, int32_t* height) {
     *width = box.width;
     *height = box.height;
     if (box.width <= size && box.height <= size)
@@ -146,7 +144,7 @@ static void thumbnail_size(ThumbnailBox box, int32_t size, int32_t* width, int32
 }
 
 int thumbnail_make_box(const uint32_t* frame, int32_t stride, ThumbnailBox box, int32_t size, Thumbnail* out) {
-    thumbnail_size(box, size, &out->width, &out->height);
+    thumbnail_scaled_size(box, size, &out->width, &out->height);
     out->pixels = (uint32_t*)calloc((size_t)out->width * (size_t)out->height, sizeof(uint32_t));
     if (!out->pixels)
         return 0;

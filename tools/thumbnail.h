@@ -35,6 +35,10 @@ int thumbnail_drawn_box(const uint32_t* frame, int32_t width, int32_t height, Th
 // box are not read. Returns 0 when no memory can be had.
 int thumbnail_make_box(const uint32_t* frame, int32_t stride, ThumbnailBox box, int32_t size, Thumbnail* out);
 
+// The size a box is scaled to: its own, or its larger side made size and the
+// other in proportion, rounded, at least 1.
+void thumbnail_scaled_size(ThumbnailBox box, int32_t size, int32_t* width, int32_t* height);
+
 // The drawn pixels' bounding box of the frame, scaled so that its larger side
 // is at most size (never enlarged): each thumbnail pixel averages the frame
 // area it covers, its alpha the drawn share of that area and its colour that

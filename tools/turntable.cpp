@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/gif.h"
 #include "tools/image_write.h"
@@ -29,8 +30,8 @@ static int keep_crop(const uint32_t* frame, FrameCrop* crop) {
     if (!crop->pixels)
         return 0;
     for (int32_t y = 0; y < crop->box.height; y++)
-        memcpy(crop->pixels + (size_t)y * width,
-               frame + (size_t)(crop->box.y + y) * FRAME_WIDTH + (size_t)crop->box.x, width * sizeof(uint32_t));
+        memcpy(crop->pixels + (size_t)y * width, frame + (size_t)(crop->box.y + y) * FRAME_WIDTH + (size_t)crop->box.x,
+               width * sizeof(uint32_t));
     return 1;
 }
 
@@ -111,34 +112,61 @@ struct Pictures {
     uint32_t* pixels;
 };
 
-static int make_pictures(const FrameCrop* crops, const TurntableSpec* spec, Pictures* out) {
-    ThumbnailBox all = union_box(crops, spec->frames);
-    size_t area = (size_t)all.width * (size_t)all.height;
-    uint32_t* placed = (uint32_t*)malloc(area * sizeof(uint32_t));
-    int ok = placed != nullptr;
-    out->pixels = nullptr;
-    for (int32_t k = 0; ok && k < spec->frames; k++) {
-        place_crop(&crops[k], all, placed);
-        Thumbnail scaled = {all.width, all.height, placed};
-        if (spec->size && !thumbnail_make_box(placed, all.width, ThumbnailBox{0, 0, all.width, all.height},
-                                              spec->size, &scaled)) {
-            ok = 0;
-            break;
-        }
-        size_t n = (size_t)scaled.width * (size_t)scaled.height;
-        if (k == 0) {
-            *out = Pictures{scaled.width, scaled.height, (uint32_t*)malloc(n * (size_t)spec->frames * 4)};
-            ok = out->pixels != nullptr;
-        }
-        uint32_t* picture = ok ? out->pixels + n * (size_t)k : nullptr;
-        for (size_t i = 0; ok && i < n; i++) {
-            uint32_t p = scaled.pixels[i];
-            picture[i] = spec->size ? on_background(p, spec->background) : (p >> 24 ? 0 : p);
-        }
-        if (spec->size)
-            free(scaled.pixels);
+// The frames' pictures, made on the workers a frame at a time.
+struct PictureWork {
+    const FrameCrop* crops;
+    const TurntableSpec* spec;
+    ThumbnailBox all;  // the union of the drawn boxes
+    Pictures* out;
+    int* done;  // per frame: 1 when its picture is made
+};
+
+// Frame k's picture into its place in out; 0 without memory.
+static int make_picture(const PictureWork* work, int32_t k) {
+    ThumbnailBox all = work->all;
+    uint32_t* placed = (uint32_t*)malloc((size_t)all.width * (size_t)all.height * sizeof(uint32_t));
+    if (!placed)
+        return 0;
+    place_crop(&work->crops[k], all, placed);
+    Thumbnail scaled = {all.width, all.height, placed};
+    int32_t size = work->spec->size;
+    if (size && !thumbnail_make_box(placed, all.width, ThumbnailBox{0, 0, all.width, all.height}, size, &scaled)) {
+        free(placed);
+        return 0;
     }
+    size_t n = (size_t)scaled.width * (size_t)scaled.height;
+    uint32_t* picture = work->out->pixels + n * (size_t)k;
+    for (size_t i = 0; i < n; i++) {
+        uint32_t p = scaled.pixels[i];
+        picture[i] = size ? on_background(p, work->spec->background) : (p >> 24 ? 0 : p);
+    }
+    if (size)
+        free(scaled.pixels);
     free(placed);
+    return 1;
+}
+
+static void picture_part(void* context, int part, int parts) {
+    (void)parts;
+    PictureWork* work = (PictureWork*)context;
+    work->done[part] = make_picture(work, part);
+}
+
+static int make_pictures(const FrameCrop* crops, const TurntableSpec* spec, Pictures* out) {
+    PictureWork work = {crops, spec, union_box(crops, spec->frames), out, nullptr};
+    out->width = work.all.width;
+    out->height = work.all.height;
+    if (spec->size)
+        thumbnail_scaled_size(work.all, spec->size, &out->width, &out->height);
+    size_t n = (size_t)out->width * (size_t)out->height;
+    out->pixels = (uint32_t*)malloc(n * (size_t)spec->frames * sizeof(uint32_t));
+    work.done = (int*)calloc((size_t)spec->frames, sizeof(int));
+    int ok = out->pixels && work.done;
+    if (ok)
+        pool_run_parts(picture_part, &work, spec->frames);
+    for (int32_t k = 0; ok && k < spec->frames; k++)
+        ok = work.done[k];
+    free(work.done);
     return ok;
 }
 
