@@ -1,7 +1,7 @@
 """Checks a turntable GIF against single frames, with Pillow.
 
   gif_frames.py info GIF
-      prints: width height frames loop duration_ms
+      prints: width height frames loop durations (the frames' distinct ones, in ms, comma-separated)
   gif_frames.py same GIF SIZE BACKGROUND FRAME.png...
       the GIF's frames against the single frames (one PNG each, in order):
       cropped to the union of their non-black boxes and, with SIZE > 0,
@@ -78,9 +78,14 @@ def scale(picture, size, background):
 def main():
     command = sys.argv[1]
     if command == "info":
-        image, decoded = frames(sys.argv[2])
-        print(image.size[0], image.size[1], len(decoded), image.info.get("loop", "none"),
-              image.info.get("duration", "none"))
+        image = Image.open(sys.argv[2])
+        durations = set()
+        for k in range(image.n_frames):
+            image.seek(k)
+            durations.add(image.info.get("duration", "none"))
+        image.seek(0)
+        print(image.size[0], image.size[1], image.n_frames, image.info.get("loop", "none"),
+              ",".join(str(d) for d in sorted(durations)))
         return 0
     if command == "raw":
         _, decoded = frames(sys.argv[2])

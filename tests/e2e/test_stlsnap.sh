@@ -257,6 +257,58 @@ check "... and fully opaque exactly on the drawn pixels" test "$(convert "$tmp/t
 snap --thumbnail 64 --turn y:20 "$L" "$tmp/th_y.png"
 snap --thumbnail 64 "$L" "$tmp/th_64.png"
 check "--turn replaces the thumbnail's view" test "$(differ "$tmp/th_y.png" "$tmp/th_64.png")" != 0
+# Thumbnails are two-sided. A cube of whole coordinates (so that a facet's
+# vertices in either order give the same depth and the opposite facing, to
+# the bit), well wound and with four of its twelve facets wound the wrong way.
+cube() { # out.stl, then the facets to wind the wrong way
+  python3 - "$@" <<'PY'
+import struct, sys
+axes = {"x": (1, 0, 0), "y": (0, 1, 0), "z": (0, 0, 1)}
+# Each face: its normal and two edges u, v with u x v = normal, so c +- u +- v run counter-clockwise outside.
+faces = [("x", 1, "y", "z"), ("x", -1, "z", "y"), ("y", 1, "z", "x"), ("y", -1, "x", "z"), ("z", 1, "x", "y"),
+         ("z", -1, "y", "x")]
+wrong = {int(i) for i in sys.argv[2:]}
+out = bytearray(80) + struct.pack("<I", 12)
+for n, (axis, sign, u, v) in enumerate(faces):
+    def corner(a, b):
+        return [10 * (sign * axes[axis][k] + a * axes[u][k] + b * axes[v][k]) for k in range(3)]
+    c = [corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)]
+    for t, tri in enumerate(((c[0], c[1], c[2]), (c[0], c[2], c[3]))):
+        if 2 * n + t in wrong:
+            tri = (tri[0], tri[2], tri[1])
+        out += struct.pack("<3f", *[sign * axes[axis][k] for k in range(3)])
+        for p in tri:
+            out += struct.pack("<3f", *p)
+        out += b"\0\0"
+open(sys.argv[1], "wb").write(out)
+PY
+}
+cube "$tmp/cube_good.stl"
+cube "$tmp/cube_bad.stl" 1 4 7 10
+snap --fit --turn "$view" --frames 2 "$tmp/cube_good.stl" "$tmp/cube_good_frame.png"
+snap --fit --turn "$view" --frames 2 "$tmp/cube_bad.stl" "$tmp/cube_bad_frame.png"
+check "a cube with facets wound the wrong way: culling leaves holes in its settled frame" \
+  test "$(differ "$tmp/cube_good_frame.png" "$tmp/cube_bad_frame.png")" -gt 100
+snap --thumbnail 1024 "$tmp/cube_good.stl" "$tmp/cube_good.png"
+snap --thumbnail 1024 "$tmp/cube_bad.stl" "$tmp/cube_bad.png"
+snap --thumbnail 64 "$tmp/cube_good.stl" "$tmp/cube_good64.png"
+snap --thumbnail 64 "$tmp/cube_bad.stl" "$tmp/cube_bad64.png"
+check "... but its thumbnails, at 1024 and 64, are the well-wound cube's, pixel for pixel" \
+  test "$(differ "$tmp/cube_good.png" "$tmp/cube_bad.png")" = 0 -a "$(differ "$tmp/cube_good64.png" "$tmp/cube_bad64.png")" = 0
+# Well-wound closed meshes: a convex one is unchanged; a torus, which hides
+# parts of itself, changes only where one of its outlines passes in front of
+# another (back faces peek out by a pixel there).
+for m in sphere torus; do
+  case $m in sphere) model sphere 800 60 "$tmp/$m.stl"; most=0 ;; torus) most=1 ;; esac
+  snap --thumbnail 1024 "$tmp/$m.stl" "$tmp/th_$m.png"
+  snap --fit --turn "$view" --frames 2 "$tmp/$m.stl" "$tmp/f_$m.png"
+  convert "$tmp/f_$m.png" -trim +repage "$tmp/fc_$m.png"
+  convert "$tmp/th_$m.png" -background black -alpha remove -alpha off "$tmp/thb_$m.png"
+  changed=$(differ "$tmp/thb_$m.png" "$tmp/fc_$m.png")
+  drawn=$(convert "$tmp/fc_$m.png" -colorspace gray -threshold 0 -format '%[fx:int(mean*w*h+0.5)]' info:)
+  check "a well-wound $m's thumbnail is its culled frame but for $changed of $drawn pixels (at most $most %)" \
+    test -n "$changed" -a $((changed * 100)) -le $((most * drawn))
+done
 # One facet, clockwise seen from the eye in the thumbnail's view too: culling hides it.
 python3 -c 'import struct, sys; sys.stdout.buffer.write(bytes(80) + struct.pack("<I12fH", 1, 0, 0, -1,
   0, 0, 0, 0, 40, 0, 30, 0, 0, 0))' >"$tmp/back.stl"

@@ -1,6 +1,7 @@
 #!/bin/sh
-# stlsnap.exe under Wine against the Linux stlsnap: PPM byte for byte and PNG
-# pixel for pixel (the same colour type, every RGBA value) on models and
+# stlsnap.exe under Wine against the Linux stlsnap: PPM byte for byte, PNG
+# pixel for pixel (the same colour type, every RGBA value) and GIF frame for
+# frame (decoded by Pillow, with the loop and delays) on models and
 # options of each kind; wildcards in its arguments; a finished file replaces
 # the old one and leaves nothing beside it; a path it cannot write is
 # refused as on Linux, and so are a missing model and a bad option. Needs no
@@ -60,6 +61,25 @@ same "the text cube's thumbnail 100 on 2 workers" png --thumbnail 100 --threads 
 # both ignored alpha: the thumbnail's corners are transparent in both.
 convert "$tmp/w.png" -format '%[fx:int(255*p{0,0}.a)]' info: >"$tmp/alpha" 2>/dev/null
 check "the thumbnail's corner is transparent" test "$(cat "$tmp/alpha")" = 0
+# GIF: every decoded frame's RGB bytes, and the loop and delays as Pillow reads them.
+same_gif() { # description stlsnap-options... (the model last)
+  d=$1; shift
+  rm -f "$tmp/l.gif" "$tmp/w.gif"
+  "$stlsnap" "$@" "$tmp/l.gif" >/dev/null 2>&1 || { fail "$d: the Linux stlsnap fails"; return; }
+  winsnap "$@" "$tmp/w.gif"
+  [ "$rc" = 0 ] && [ -s "$tmp/w.gif" ] || { fail "$d: stlsnap.exe writes nothing ($(cat "$tmp/w.err"))"; return; }
+  $py "$frames_py" raw "$tmp/l.gif" "$tmp/l.raw" && $py "$frames_py" raw "$tmp/w.gif" "$tmp/w.raw"
+  li=$($py "$frames_py" info "$tmp/l.gif")
+  wi=$($py "$frames_py" info "$tmp/w.gif")
+  check "$d: the same frames ($wi: size, frames, loop, ms)" sh -c \
+    "[ '$li' = '$wi' ] && [ -s '$tmp/l.raw' ] && cmp -s '$tmp/l.raw' '$tmp/w.raw'"
+}
+frames_py=$STLVIEW_SOURCE/tests/e2e/gif_frames.py
+py=python3
+$py -c 'import PIL' 2>/dev/null || py=/usr/bin/python3
+same_gif "the torus's turntable of 12 frames on 3 workers" --turntable 12 --threads 3 "$tmp/torus.stl"
+same_gif "the letter's turntable of 4, scaled to 48 on 3366cc (a palette a frame)" --turntable 4 --thumbnail 48 \
+  --background 3366cc "$tmp/letter.stl"
 
 echo "== files"
 mkdir "$tmp/glob"
