@@ -102,7 +102,7 @@ uint8_t* gif_blocks_complete(const uint8_t* gif, size_t size, int32_t delay, siz
     if (!walk.out)
         return nullptr;
     int ok = copy(&walk, SCREEN_BYTES + table_bytes(gif[10]));
-    memcpy(walk.out, "GIF89a", 6);  // the version that has these blocks
+    walk.out[4] = '9';  // GIF89a: the version that has these blocks
     if (ok && !has_loop(gif, size))
         put(&walk, loop_block, sizeof loop_block);
     int controlled = 0;
