@@ -3,7 +3,8 @@
 # turn (cropped to the union of their drawn areas and, with --thumbnail,
 # area-averaged over the background by a literal reading in Python); the GIF
 # loops forever at 2/100 s a frame; the same bytes on any team; the options'
-# refusals. Needs no X screen; Pillow decodes.
+# refusals; the manual page and the README tell of it. Needs no X screen;
+# Pillow decodes.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 need "$stlsnap" "$make_stl"
 frames_py=$STLVIEW_SOURCE/tests/e2e/gif_frames.py
@@ -83,4 +84,10 @@ refuses "--background without --thumbnail" --turntable --background 102030 "$L" 
 refuses "--background for a still thumbnail" --thumbnail 64 --background 102030 "$L" "$tmp/o.png"
 refuses "--background of five digits" --turntable --thumbnail 64 --background 12345 "$L" "$O"
 refuses "--background not hex" --turntable --thumbnail 64 --background 12345g "$L" "$O"
+
+echo "== documented"
+for option in --turntable --background; do
+  check "the manual page and the README describe $option" sh -c "man -l '$STLVIEW_SOURCE/packaging/stlsnap.1' 2>/dev/null |
+    grep -q -- '^ *$option ' && grep -q -- '\`$option' '$STLVIEW_SOURCE/README.md'"
+done
 exit $status

@@ -21,7 +21,7 @@ struct PaletteCase {
     const char* name;
     int32_t width, height, frames;
     uint32_t (*colour)(int32_t frame, int32_t i);  // pixel i of a frame
-    int shared;                                     // one palette for all frames expected
+    int shared;                                    // one palette for all frames expected
 };
 
 uint32_t few(int32_t frame, int32_t i) {
