@@ -48,8 +48,8 @@ int thumbnail_make(const uint32_t* frame, int32_t frame_width, int32_t frame_hei
 
 // thumbnail_render.cpp: the model's thumbnail of at most size x size: turned
 // in place by turns, fitted to the window, the settled frame drawn two-sided
-// (every facet, shaded by its absolute facing value) on the frame's workers,
-// then cropped and scaled. The model must be centred, with its frame buffers reserved.
+// (every facet, those facing away first, each shaded by its absolute facing
+// value) on the frame's workers, then cropped and scaled. The model must be centred, with its frame buffers reserved.
 // Uses the framebuffer and the frame's scratch: one caller at a time.
 // Returns 0 when no memory can be had.
 int thumbnail_render(Model* model, int32_t size, const SnapTurn* turns, int turn_count, Thumbnail* out);

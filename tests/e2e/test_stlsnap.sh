@@ -257,55 +257,68 @@ check "... and fully opaque exactly on the drawn pixels" test "$(convert "$tmp/t
 snap --thumbnail 64 --turn y:20 "$L" "$tmp/th_y.png"
 snap --thumbnail 64 "$L" "$tmp/th_64.png"
 check "--turn replaces the thumbnail's view" test "$(differ "$tmp/th_y.png" "$tmp/th_64.png")" != 0
-# Thumbnails are two-sided. A cube of whole coordinates (so that a facet's
+# Thumbnails are two-sided. Cubes of whole coordinates (so that a facet's
 # vertices in either order give the same depth and the opposite facing, to
-# the bit), well wound and with four of its twelve facets wound the wrong way.
-cube() { # out.stl, then the facets to wind the wrong way
+# the bit): well wound, with four of its twelve facets wound the wrong way,
+# and well wound with every face but the bottom cut into 4 x 4 squares, so
+# that the bottom's two facets, facing away, are the largest.
+cube() { # out.stl fine|coarse, then the facets to wind the wrong way
   python3 - "$@" <<'PY'
 import struct, sys
 axes = {"x": (1, 0, 0), "y": (0, 1, 0), "z": (0, 0, 1)}
 # Each face: its normal and two edges u, v with u x v = normal, so c +- u +- v run counter-clockwise outside.
 faces = [("x", 1, "y", "z"), ("x", -1, "z", "y"), ("y", 1, "z", "x"), ("y", -1, "x", "z"), ("z", 1, "x", "y"),
          ("z", -1, "y", "x")]
-wrong = {int(i) for i in sys.argv[2:]}
-out = bytearray(80) + struct.pack("<I", 12)
-for n, (axis, sign, u, v) in enumerate(faces):
-    def corner(a, b):
-        return [10 * (sign * axes[axis][k] + a * axes[u][k] + b * axes[v][k]) for k in range(3)]
-    c = [corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)]
-    for t, tri in enumerate(((c[0], c[1], c[2]), (c[0], c[2], c[3]))):
-        if 2 * n + t in wrong:
-            tri = (tri[0], tri[2], tri[1])
-        out += struct.pack("<3f", *[sign * axes[axis][k] for k in range(3)])
-        for p in tri:
-            out += struct.pack("<3f", *p)
-        out += b"\0\0"
+wrong = {int(i) for i in sys.argv[3:]}
+facets = []
+for axis, sign, u, v in faces:
+    cuts = 4 if sys.argv[2] == "fine" and (axis, sign) != ("y", -1) else 1
+    def corner(a, b):  # a, b in 0..cuts across the face
+        return [sign * 10 * axes[axis][k] + (20 * a // cuts - 10) * axes[u][k] + (20 * b // cuts - 10) * axes[v][k]
+                for k in range(3)]
+    for i in range(cuts):
+        for j in range(cuts):
+            c = [corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1)]
+            for tri in ((c[0], c[1], c[2]), (c[0], c[2], c[3])):
+                if len(facets) in wrong:
+                    tri = (tri[0], tri[2], tri[1])
+                facets.append([sign * axes[axis][k] for k in range(3)] + [x for p in tri for x in p])
+out = bytearray(80) + struct.pack("<I", len(facets))
+for f in facets:
+    out += struct.pack("<12fH", *f, 0)
 open(sys.argv[1], "wb").write(out)
 PY
 }
-cube "$tmp/cube_good.stl"
-cube "$tmp/cube_bad.stl" 1 4 7 10
+cube "$tmp/cube_good.stl" coarse
+cube "$tmp/cube_bad.stl" coarse 1 4 7 10
+cube "$tmp/cube_fine.stl" fine
+drawn() { convert "$1" -colorspace gray -threshold 0 -format '%[fx:int(mean*w*h+0.5)]' info:; }
+alpha_differs() { # a.png b.png -> pixels whose alpha differs
+  convert "$1" -alpha extract "$tmp/a1.png" && convert "$2" -alpha extract "$tmp/a2.png" && differ "$tmp/a1.png" "$tmp/a2.png"
+}
 snap --fit --turn "$view" --frames 2 "$tmp/cube_good.stl" "$tmp/cube_good_frame.png"
 snap --fit --turn "$view" --frames 2 "$tmp/cube_bad.stl" "$tmp/cube_bad_frame.png"
-check "a cube with facets wound the wrong way: culling leaves holes in its settled frame" \
-  test "$(differ "$tmp/cube_good_frame.png" "$tmp/cube_bad_frame.png")" -gt 100
-snap --thumbnail 1024 "$tmp/cube_good.stl" "$tmp/cube_good.png"
-snap --thumbnail 1024 "$tmp/cube_bad.stl" "$tmp/cube_bad.png"
-snap --thumbnail 64 "$tmp/cube_good.stl" "$tmp/cube_good64.png"
-snap --thumbnail 64 "$tmp/cube_bad.stl" "$tmp/cube_bad64.png"
-check "... but its thumbnails, at 1024 and 64, are the well-wound cube's, pixel for pixel" \
-  test "$(differ "$tmp/cube_good.png" "$tmp/cube_bad.png")" = 0 -a "$(differ "$tmp/cube_good64.png" "$tmp/cube_bad64.png")" = 0
-# Well-wound closed meshes: a convex one is unchanged; a torus, which hides
-# parts of itself, changes only where one of its outlines passes in front of
-# another (back faces peek out by a pixel there).
-for m in sphere torus; do
-  case $m in sphere) model sphere 800 60 "$tmp/$m.stl"; most=0 ;; torus) most=1 ;; esac
+good=$(drawn "$tmp/cube_good_frame.png") bad=$(drawn "$tmp/cube_bad_frame.png")
+check "a cube with facets wound the wrong way: culling leaves holes in its settled frame ($bad of $good pixels)" \
+  test "$bad" -lt $((good - 1000))
+for size in 1024 64; do
+  snap --thumbnail $size "$tmp/cube_good.stl" "$tmp/cube_good.png"
+  snap --thumbnail $size "$tmp/cube_bad.stl" "$tmp/cube_bad.png"
+  check "... but its $size thumbnail has none: it covers every pixel the well-wound cube's does, no more" \
+    test "$(alpha_differs "$tmp/cube_good.png" "$tmp/cube_bad.png")" = 0
+done
+# Well-wound closed meshes: a convex one is unchanged, even where a facet
+# facing away is larger than any facing the eye (the grey scale stays the
+# frame's); a torus, which hides parts of itself, changes only where one of
+# its outlines passes in front of another (back faces peek out by a pixel).
+for m in sphere torus cube_fine; do
+  case $m in sphere) model sphere 800 60 "$tmp/$m.stl"; most=0 ;; *) most=1 ;; esac
   snap --thumbnail 1024 "$tmp/$m.stl" "$tmp/th_$m.png"
   snap --fit --turn "$view" --frames 2 "$tmp/$m.stl" "$tmp/f_$m.png"
   convert "$tmp/f_$m.png" -trim +repage "$tmp/fc_$m.png"
   convert "$tmp/th_$m.png" -background black -alpha remove -alpha off "$tmp/thb_$m.png"
   changed=$(differ "$tmp/thb_$m.png" "$tmp/fc_$m.png")
-  drawn=$(convert "$tmp/fc_$m.png" -colorspace gray -threshold 0 -format '%[fx:int(mean*w*h+0.5)]' info:)
+  drawn=$(drawn "$tmp/fc_$m.png")
   check "a well-wound $m's thumbnail is its culled frame but for $changed of $drawn pixels (at most $most %)" \
     test -n "$changed" -a $((changed * 100)) -le $((most * drawn))
 done
