@@ -1,6 +1,5 @@
 // The turntable's options: how many frames a turn has, the scaled
 // turntable's background, and what they allow beside them.
-#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
@@ -28,15 +27,10 @@ static int parse_frames(const char* text, int32_t* frames) {
     return 1;
 }
 
-int turntable_parse(int argc, char** argv, int i, SnapOptions* options, char* error, int error_size) {
-    options->turntable = TURNTABLE_FRAMES_DEFAULT;
-    if (i + 1 >= argc || !is_digit(argv[i + 1][0]))
+int turntable_take_frames(void* target, const char* value, CliError* error) {
+    if (parse_frames(value, &((SnapOptions*)target)->turntable))
         return 1;
-    if (parse_frames(argv[i + 1], &options->turntable))
-        return 2;
-    snprintf(error, (size_t)error_size, "bad turntable frames \"%s\" (want a divisor of %d)", argv[i + 1],
-             TURNTABLE_STEPS);
-    return 0;
+    return cli_fail(error, "bad turntable frames \"%s\" (want a divisor of %d)", value, TURNTABLE_STEPS);
 }
 
 static int hex_digit(char c) {
@@ -49,7 +43,8 @@ static int hex_digit(char c) {
     return -1;
 }
 
-int turntable_parse_background(const char* value, SnapOptions* options, char* error, int error_size) {
+int turntable_take_background(void* target, const char* value, CliError* error) {
+    SnapOptions* options = (SnapOptions*)target;
     const char* digits = value[0] == '#' ? value + 1 : value;
     uint32_t colour = 0;
     int ok = strlen(digits) == 6;
@@ -58,10 +53,8 @@ int turntable_parse_background(const char* value, SnapOptions* options, char* er
         ok = d >= 0;
         colour = colour << 4 | (uint32_t)(ok ? d : 0);
     }
-    if (!ok) {
-        snprintf(error, (size_t)error_size, "bad background \"%s\" (want RRGGBB, six hex digits)", value);
-        return 0;
-    }
+    if (!ok)
+        return cli_fail(error, "bad background \"%s\" (want RRGGBB, six hex digits)", value);
     options->background = colour;
     options->background_given = 1;
     return 1;
@@ -72,18 +65,14 @@ static int is_gif_name(const char* name) {
     return n >= 4 && strcasecmp(name + n - 4, ".gif") == 0;
 }
 
-int turntable_check(const SnapOptions* options, char* error, int error_size) {
-    const char* why = nullptr;
+int turntable_check(SnapOptions* options, CliError* error) {
     if (!options->turntable && is_gif_name(options->out))
-        why = "a GIF is a turntable: give --turntable";
-    else if (options->background_given && (!options->turntable || !options->thumbnail_size))
-        why = "--background is the margin of a scaled turntable: give --turntable and --thumbnail";
-    else if (options->turntable && (options->frames_given || options->key_count || options->mouse_count))
-        why = "a turntable makes its own frames: no --frames or --keys";
-    else if (options->turntable && !is_gif_name(options->out))
-        why = "a turntable is a GIF: name OUT .gif";
-    if (!why)
-        return 1;
-    snprintf(error, (size_t)error_size, "%s", why);
-    return 0;
+        options->turntable = TURNTABLE_FRAMES_DEFAULT;
+    if (options->background_given && (!options->turntable || !options->thumbnail_size))
+        return cli_fail(error, "--background is the margin of a scaled turntable: give OUT.gif and --thumbnail");
+    if (options->turntable && (options->frames_given || options->key_count || options->mouse_count))
+        return cli_fail(error, "a turntable makes its own frames: no --frames or --keys");
+    if (options->turntable && !is_gif_name(options->out))
+        return cli_fail(error, "a turntable is a GIF: name OUT .gif");
+    return 1;
 }

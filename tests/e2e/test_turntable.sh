@@ -20,8 +20,8 @@ echo "== frames: the single snapshots of each turn"
 # description frames size background model view (the turns before the spin; "" for the default)
 turntable() {
   d=$1 frames=$2 size=$3 background=$4 m=$5 view=$6
-  set -- --turntable
-  [ "$frames" = default ] && frames=60 || set -- "$@" "$frames"
+  set --
+  [ "$frames" = default ] && frames=60 || set -- --turntable "$frames"
   [ "$size" = 0 ] || set -- "$@" --thumbnail "$size"
   [ -z "$background" ] || set -- "$@" --background "$background"
   [ -z "$view" ] || set -- "$@" --turn "$view"
@@ -41,7 +41,7 @@ turntable() {
   info=$($py "$frames_py" info "$tmp/t.gif")
   check "... $frames frames, looping forever, 20 ms each ($info)" test "${info#* * }" = "$frames 0 20"
 }
-turntable "the letter, 60 frames by default" default 0 "" "$tmp/letter.stl" ""
+turntable "the letter to a GIF without --turntable: 60 frames" default 0 "" "$tmp/letter.stl" ""
 turntable "the torus, 12 frames from --turn x:20,z:5" 12 0 "" "$tmp/torus.stl" x:20,z:5
 turntable "the torus, 8 frames scaled to 40 on white" 8 40 "" "$tmp/torus.stl" ""
 turntable "the letter, 4 frames scaled to 48 on 3366cc" 4 48 3366cc "$tmp/letter.stl" ""
@@ -58,13 +58,14 @@ check "the same bytes on 1, 3 and all workers" sh -c "cmp -s '$tmp/a.gif' '$tmp/
 check "nothing to draw: 6 frames of one black pixel" test "$($py "$frames_py" info "$tmp/e.gif")" = "1 1 6 0 20"
 check "... and nothing left beside it" test "$(ls "$tmp" | grep -c '\.gif\.')" = 0
 
-echo "== refusals: usage on standard error, exit code 2, no GIF"
+echo "== refusals: the reason and a pointer to --help on standard error, exit code 2, no GIF"
 refuses() { # description, then stlsnap's arguments
   d=$1; shift
   rm -f "$tmp/o.gif"
   "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
   rc=$?
-  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.gif" ] && grep -q '^usage: stlsnap ' "$tmp/o.err"; then
+  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.gif" ] && [ "$(wc -l <"$tmp/o.err")" = 2 ] &&
+     [ "$(tail -n 1 "$tmp/o.err")" = "Try 'stlsnap --help'." ]; then
     ok "refused: $d ($(head -n 1 "$tmp/o.err"))"
   else
     fail "refused: $d (exit $rc; stderr: $(head -n 1 "$tmp/o.err"))"
@@ -77,13 +78,13 @@ refuses "0 frames" --turntable 0 "$L" "$O"
 refuses "240 frames" --turntable 240 "$L" "$O"
 refuses "frames with a unit" --turntable 12x "$L" "$O"
 refuses "with --frames" --turntable 12 --frames 2 "$L" "$O"
-refuses "with --keys" --turntable --keys 1:x "$L" "$O"
+refuses "with --keys" --keys 1:x "$L" "$O"
 refuses "to a PNG" --turntable 12 "$L" "$tmp/o.png"
-refuses "a GIF without --turntable" "$L" "$O"
-refuses "--background without --thumbnail" --turntable --background 102030 "$L" "$O"
+refuses "without a value" "$L" "$O" --turntable
+refuses "--background without --thumbnail" --background 102030 "$L" "$O"
 refuses "--background for a still thumbnail" --thumbnail 64 --background 102030 "$L" "$tmp/o.png"
-refuses "--background of five digits" --turntable --thumbnail 64 --background 12345 "$L" "$O"
-refuses "--background not hex" --turntable --thumbnail 64 --background 12345g "$L" "$O"
+refuses "--background of five digits" --thumbnail 64 --background 12345 "$L" "$O"
+refuses "--background not hex" --thumbnail 64 --background 12345g "$L" "$O"
 
 echo "== documented"
 for option in --turntable --background; do
