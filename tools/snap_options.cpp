@@ -275,8 +275,8 @@ static const CliOption snap_options[] = {
     {"--fit", nullptr, CLI_ANY, nullptr, "then scale the model to fill 80 % of the window's height or width", take_fit},
     {"--thumbnail", "SIZE", CLI_ANY, nullptr,
      "fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
-     "says otherwise, draw in depth order, and write the drawn area as a\n"
-     "PNG of at most SIZE x SIZE (16..1024), transparent elsewhere",
+     "says otherwise, draw two-sided in depth order, and write the drawn\n"
+     "area as a PNG of at most SIZE x SIZE (16..1024), transparent elsewhere",
      take_thumbnail},
     {"--threads", "N", CLI_ANY, nullptr, "work on N threads (default: STLVIEW_THREADS, else all); the same picture",
      take_threads},
