@@ -2,32 +2,23 @@
 // each with its palette; the loop extension and the delays through the
 // encoder's metadata writers. An encoder without them (Wine's) leaves those
 // blocks out, so the stream is completed block by block before it is written.
-#include <objbase.h>
 #include <stdlib.h>
 #include <string.h>
-#include <wincodec.h>
-#include <windows.h>
 
 #include "tools/gif.h"
 #include "tools/gif_blocks.h"
+#include "tools/image_wic.h"
 
 // What the encoding holds; released in reverse by release_all.
 struct GifJob {
-    IWICImagingFactory* factory;
-    IStream* stream;
-    IWICBitmapEncoder* encoder;
+    WicEncoding wic;
     IWICPalette* shared;
 };
 
 static void release_all(GifJob* job) {
     if (job->shared)
         job->shared->Release();
-    if (job->encoder)
-        job->encoder->Release();
-    if (job->stream)
-        job->stream->Release();
-    if (job->factory)
-        job->factory->Release();
+    wic_end(&job->wic);
 }
 
 static IWICPalette* palette_of(IWICImagingFactory* factory, const GifPalette* palette) {
@@ -78,21 +69,14 @@ static void ask_delay(IWICBitmapFrameEncode* frame, int32_t delay) {
 }
 
 static int start(GifJob* job, const GifAnimation* animation) {
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                (void**)&job->factory)))
-        return 0;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &job->stream)))
-        return 0;
-    if (FAILED(job->factory->CreateEncoder(GUID_ContainerFormatGif, nullptr, &job->encoder)))
-        return 0;
-    if (FAILED(job->encoder->Initialize(job->stream, WICBitmapEncoderNoCache)))
+    if (!wic_begin(&job->wic, GUID_ContainerFormatGif))
         return 0;
     if (animation->palette) {
-        job->shared = palette_of(job->factory, animation->palette);
-        if (!job->shared || FAILED(job->encoder->SetPalette(job->shared)))
+        job->shared = palette_of(job->wic.factory, animation->palette);
+        if (!job->shared || FAILED(job->wic.encoder->SetPalette(job->shared)))
             return 0;
     }
-    ask_loop(job->encoder);
+    ask_loop(job->wic.encoder);
     return 1;
 }
 
@@ -100,9 +84,9 @@ static int start(GifJob* job, const GifAnimation* animation) {
 static int put_frame(GifJob* job, const GifAnimation* animation, const GifFrame* frame) {
     IWICBitmapFrameEncode* encode = nullptr;
     IPropertyBag2* options = nullptr;
-    if (FAILED(job->encoder->CreateNewFrame(&encode, &options)))
+    if (FAILED(job->wic.encoder->CreateNewFrame(&encode, &options)))
         return 0;
-    IWICPalette* own = frame->palette ? palette_of(job->factory, frame->palette) : nullptr;
+    IWICPalette* own = frame->palette ? palette_of(job->wic.factory, frame->palette) : nullptr;
     IWICPalette* palette = frame->palette ? own : job->shared;
     GUID format = GUID_WICPixelFormat8bppIndexed;
     UINT stride = (UINT)animation->width;
@@ -127,15 +111,12 @@ static int put_frame(GifJob* job, const GifAnimation* animation, const GifFrame*
 // The stream's bytes, completed, into the file.
 static int copy_out(IStream* stream, int32_t delay, FILE* file) {
     HGLOBAL memory = nullptr;
-    STATSTG stat;
-    if (FAILED(GetHGlobalFromStream(stream, &memory)) || FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
-        return 0;
-    const uint8_t* bytes = (const uint8_t*)GlobalLock(memory);
+    size_t size = 0;
+    const uint8_t* bytes = (const uint8_t*)wic_lock_bytes(stream, &memory, &size);
     if (!bytes)
         return 0;
-    size_t size = 0;
-    uint8_t* complete = gif_blocks_complete(bytes, (size_t)stat.cbSize.QuadPart, delay, &size);
-    GlobalUnlock(memory);
+    uint8_t* complete = gif_blocks_complete(bytes, size, delay, &size);
+    wic_unlock(memory);
     int ok = complete && fwrite(complete, 1, size, file) == size;
     free(complete);
     return ok;
@@ -148,7 +129,7 @@ int gif_encode(FILE* file, const GifAnimation* animation) {
     int ok = start(&job, animation);
     for (int32_t k = 0; ok && k < animation->frame_count; k++)
         ok = put_frame(&job, animation, &animation->frames[k]);
-    ok = ok && SUCCEEDED(job.encoder->Commit()) && copy_out(job.stream, animation->delay, file);
+    ok = ok && SUCCEEDED(job.wic.encoder->Commit()) && copy_out(job.wic.stream, animation->delay, file);
     release_all(&job);
     // A caller's own apartment (RPC_E_CHANGED_MODE) is left as it was.
     if (SUCCEEDED(init))

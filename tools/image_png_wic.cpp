@@ -1,19 +1,15 @@
 // PNG through the Windows Imaging Component's encoder, a system component
 // reached through COM: rows in its 24-bit BGR or 32-bit BGRA (straight alpha)
 // layout into a stream in memory, whose bytes then go to the file.
-#include <objbase.h>
 #include <stdlib.h>
 #include <string.h>
-#include <wincodec.h>
-#include <windows.h>
 
 #include "tools/image_png.h"
+#include "tools/image_wic.h"
 
 // What the encoding holds; released in reverse by release_all.
 struct PngJob {
-    IWICImagingFactory* factory;
-    IStream* stream;
-    IWICBitmapEncoder* encoder;
+    WicEncoding wic;
     IWICBitmapFrameEncode* frame;
     IPropertyBag2* options;
 };
@@ -23,12 +19,7 @@ static void release_all(PngJob* job) {
         job->options->Release();
     if (job->frame)
         job->frame->Release();
-    if (job->encoder)
-        job->encoder->Release();
-    if (job->stream)
-        job->stream->Release();
-    if (job->factory)
-        job->factory->Release();
+    wic_end(&job->wic);
 }
 
 // One row as B, G, R (and A) bytes.
@@ -47,16 +38,9 @@ static void pack_row(const uint32_t* row, int width, int alpha, BYTE* out) {
 // An encoder with one frame of the size and layout, writing into a new stream
 // in memory. The encoder may offer another layout than the one asked: refused.
 static int start_frame(PngJob* job, int width, int height, int alpha) {
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                (void**)&job->factory)))
+    if (!wic_begin(&job->wic, GUID_ContainerFormatPng))
         return 0;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &job->stream)))
-        return 0;
-    if (FAILED(job->factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &job->encoder)))
-        return 0;
-    if (FAILED(job->encoder->Initialize(job->stream, WICBitmapEncoderNoCache)))
-        return 0;
-    if (FAILED(job->encoder->CreateNewFrame(&job->frame, &job->options)))
+    if (FAILED(job->wic.encoder->CreateNewFrame(&job->frame, &job->options)))
         return 0;
     if (FAILED(job->frame->Initialize(job->options)))
         return 0;
@@ -76,21 +60,18 @@ static int write_rows(PngJob* job, const uint32_t* pixels, int width, int height
         ok = SUCCEEDED(job->frame->WritePixels(1, stride, stride, row));
     }
     free(row);
-    return ok && SUCCEEDED(job->frame->Commit()) && SUCCEEDED(job->encoder->Commit());
+    return ok && SUCCEEDED(job->frame->Commit()) && SUCCEEDED(job->wic.encoder->Commit());
 }
 
 // The stream's bytes, from its start to its end, into the file.
 static int copy_out(IStream* stream, FILE* file) {
     HGLOBAL memory = nullptr;
-    STATSTG stat;
-    if (FAILED(GetHGlobalFromStream(stream, &memory)) || FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
-        return 0;
-    size_t size = (size_t)stat.cbSize.QuadPart;
-    const void* bytes = GlobalLock(memory);
+    size_t size = 0;
+    const void* bytes = wic_lock_bytes(stream, &memory, &size);
     if (!bytes)
         return 0;
     int ok = fwrite(bytes, 1, size, file) == size;
-    GlobalUnlock(memory);
+    wic_unlock(memory);
     return ok;
 }
 
@@ -99,7 +80,7 @@ int image_png_encode(FILE* file, const uint32_t* pixels, int width, int height, 
     PngJob job;
     memset(&job, 0, sizeof job);
     int ok = start_frame(&job, width, height, alpha) && write_rows(&job, pixels, width, height, alpha) &&
-             copy_out(job.stream, file);
+             copy_out(job.wic.stream, file);
     release_all(&job);
     // A caller's own apartment (RPC_E_CHANGED_MODE) is left as it was.
     if (SUCCEEDED(init))

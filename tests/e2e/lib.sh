@@ -34,6 +34,23 @@ need() { # files that must be executable
   for f in "$@"; do [ -x "$f" ] || { echo "FAIL: $f is not built"; exit 1; }; done
 }
 
+# stlsnap refuses its arguments: exit code 2, nothing on standard output and
+# no $refused_image (default $tmp/o.png) written, its reason and a pointer to
+# --help on standard error.
+snap_refuses() { # description, then stlsnap's arguments
+  d=$1; shift
+  image=${refused_image:-$tmp/o.png}
+  rm -f "$image"
+  "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
+  rc=$?
+  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$image" ] && [ "$(wc -l <"$tmp/o.err")" = 2 ] &&
+     head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .' && [ "$(tail -n 1 "$tmp/o.err")" = "Try 'stlsnap --help'." ]; then
+    ok "refused: $d ($(head -n 1 "$tmp/o.err"))"
+  else
+    fail "refused: $d (exit $rc; stderr: $(head -n 1 "$tmp/o.err"))"
+  fi
+}
+
 need_x() { # an X screen large enough for the 4 x window
   need "$xshot"
   if [ -z "${DISPLAY:-}" ]; then

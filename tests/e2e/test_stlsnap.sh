@@ -10,18 +10,7 @@ model letter 500 80 "$tmp/letter.stl"
 model torus 2000 100 "$tmp/torus.stl"
 
 echo "== bad options: the reason and a pointer to --help on standard error, exit code 2, no image"
-refuses() { # description, then stlsnap's arguments
-  d=$1; shift
-  rm -f "$tmp/o.png"
-  "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
-  rc=$?
-  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] && [ "$(wc -l <"$tmp/o.err")" = 2 ] &&
-     head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .' && [ "$(tail -n 1 "$tmp/o.err")" = "Try 'stlsnap --help'." ]; then
-    ok "refused: $d"
-  else
-    fail "refused: $d (exit $rc; stderr: $(head -n 1 "$tmp/o.err"))"
-  fi
-}
+refuses() { snap_refuses "$@"; }
 L=$tmp/letter.stl
 O=$tmp/o.png
 refuses "no arguments"

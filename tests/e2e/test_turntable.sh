@@ -59,32 +59,21 @@ check "nothing to draw: 6 frames of one black pixel" test "$($py "$frames_py" in
 check "... and nothing left beside it" test "$(ls "$tmp" | grep -c '\.gif\.')" = 0
 
 echo "== refusals: the reason and a pointer to --help on standard error, exit code 2, no GIF"
-refuses() { # description, then stlsnap's arguments
-  d=$1; shift
-  rm -f "$tmp/o.gif"
-  "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
-  rc=$?
-  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.gif" ] && [ "$(wc -l <"$tmp/o.err")" = 2 ] &&
-     [ "$(tail -n 1 "$tmp/o.err")" = "Try 'stlsnap --help'." ]; then
-    ok "refused: $d ($(head -n 1 "$tmp/o.err"))"
-  else
-    fail "refused: $d (exit $rc; stderr: $(head -n 1 "$tmp/o.err"))"
-  fi
-}
+refused_image=$tmp/o.gif
 L=$tmp/letter.stl
 O=$tmp/o.gif
-refuses "7 frames, no divisor of 120" --turntable 7 "$L" "$O"
-refuses "0 frames" --turntable 0 "$L" "$O"
-refuses "240 frames" --turntable 240 "$L" "$O"
-refuses "frames with a unit" --turntable 12x "$L" "$O"
-refuses "with --frames" --turntable 12 --frames 2 "$L" "$O"
-refuses "with --keys" --keys 1:x "$L" "$O"
-refuses "to a PNG" --turntable 12 "$L" "$tmp/o.png"
-refuses "without a value" "$L" "$O" --turntable
-refuses "--background without --thumbnail" --background 102030 "$L" "$O"
-refuses "--background for a still thumbnail" --thumbnail 64 --background 102030 "$L" "$tmp/o.png"
-refuses "--background of five digits" --thumbnail 64 --background 12345 "$L" "$O"
-refuses "--background not hex" --thumbnail 64 --background 12345g "$L" "$O"
+snap_refuses "7 frames, no divisor of 120" --turntable 7 "$L" "$O"
+snap_refuses "0 frames" --turntable 0 "$L" "$O"
+snap_refuses "240 frames" --turntable 240 "$L" "$O"
+snap_refuses "frames with a unit" --turntable 12x "$L" "$O"
+snap_refuses "with --frames" --turntable 12 --frames 2 "$L" "$O"
+snap_refuses "with --keys" --keys 1:x "$L" "$O"
+snap_refuses "to a PNG" --turntable 12 "$L" "$tmp/o.png"
+snap_refuses "without a value" "$L" "$O" --turntable
+snap_refuses "--background without --thumbnail" --background 102030 "$L" "$O"
+snap_refuses "--background for a still thumbnail" --thumbnail 64 --background 102030 "$L" "$tmp/o.png"
+snap_refuses "--background of five digits" --thumbnail 64 --background 12345 "$L" "$O"
+snap_refuses "--background not hex" --thumbnail 64 --background 12345g "$L" "$O"
 
 echo "== documented"
 for option in --turntable --background; do
