@@ -58,7 +58,8 @@ static int draw_frames(Model* model, const TurntableSpec* spec, FrameCrop* crops
     for (int32_t k = 0; ok && k < spec->frames; k++) {
         if (k > 0)
             snap_turn(model, &step, 1);
-        memcpy(copy.facets, model->facets, bytes);
+        if (bytes)  // an empty model may hold no block
+            memcpy(copy.facets, model->facets, bytes);
         draw_settled(&copy);
         ok = keep_crop(gfx_pixels(), &crops[k]);
     }
