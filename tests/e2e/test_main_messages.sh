@@ -136,10 +136,12 @@ cd "$work" || exit 1
 mkdir "$work/names"
 stl_with_count "$work/names/модель.stl" '\373\377\377\377'  # -5
 stl_with_count "$work/names/模型.stl" '\372\377\377\377'    # -6
+stl_with_count "$work/names/🙂 ä.stl" '\371\377\377\377'    # -7
 export LC_ALL=C.UTF-8
 cd "$work/names" || exit 1
 for case in "a Cyrillic name|модель.stl|-5" "a CJK name|模型.stl|-6" "a CJK pattern|模*.stl|-6" \
-    "a pattern matching a Cyrillic name|м?????.STL|-5" "a folder and a pattern|$work/names/*ль.stl|-5"; do
+    "a pattern matching a Cyrillic name|м?????.STL|-5" "a folder and a pattern|$work/names/*ль.stl|-5" \
+    "a name beyond 16 bits a character, and a space|🙂 ä.stl|-7" "a pattern of it|🙂*|-7"; do
     IFS='|' read -r what name count <<EOF_CASE
 $case
 EOF_CASE
