@@ -17,3 +17,7 @@ int user_args_add(UserArgs* args, const wchar_t* wide);
 // gives them); the pattern itself when it matches nothing. 0 when no memory
 // is left.
 int user_glob(UserArgs* args, const wchar_t* pattern);
+
+// ask_none_win32.cpp or ask_open_win32.cpp, by the form: a command line with no
+// argument, handed over once it is read. Returns 0 when the program ends.
+int user_ask_missing(int* argc, char*** argv);

@@ -15,7 +15,3 @@ void user_message(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // given no argument, asks for a file with the Open dialog and adds the one
 // chosen. Returns 0 when the user cancelled that: the program ends.
 int user_args(int* argc, char*** argv);
-
-// ---- args_win32.cpp, for the two forms: after the command line is read, a
-// command line with no argument is handed to the form's asking.
-int user_ask_missing(int* argc, char*** argv);
