@@ -252,7 +252,7 @@ pid=$!
 running="$running $pid"
 win=""
 for _ in $(seq 200); do
-  win=$(xdotool search --onlyvisible --pid "$pid" --name "^stlview $version Setup\$" 2>/dev/null | head -n 1)
+  win=$(xdotool search --all --onlyvisible --pid "$pid" --name "^stlview $version Setup\$" 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
   sleep 0.1
 done
