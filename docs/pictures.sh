@@ -19,4 +19,11 @@ trap 'rm -rf "$tmp"' EXIT
 if [ $# -gt 0 ]; then
   "$stlsnap" --thumbnail 128 --turn x:90,x:8,y:20 "$1" docs/teapot-thumbnail.png
 fi
+# The same pixels, packed tighter than stlsnap's fast pass, where ImageMagick is at hand.
+if command -v convert >/dev/null; then
+  for png in docs/*.png; do
+    convert "$png" -define png:compression-level=9 -define png:compression-filter=5 "$tmp/packed.png" &&
+      mv "$tmp/packed.png" "$png"
+  done
+fi
 ls -l docs/*.png docs/*.gif
