@@ -12,7 +12,7 @@ stlsnap=${2:-build/linux/tools/stlsnap}
 size=${3:-256}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-view=$("$stlsnap" 2>&1 | sed -n 's/.*three-quarter view (--turn \([^)]*\)).*/\1/p')
+view=$("$stlsnap" --help 2>&1 | sed -n 's/.*three-quarter view (--turn \([^)]*\)).*/\1/p')
 
 kind() { # file -> binary, text or other
   bytes=$(stat -c %s "$1")
