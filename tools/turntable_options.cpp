@@ -60,8 +60,10 @@ int turntable_take_background(void* target, const char* value, CliError* error) 
     return 1;
 }
 
+// Whether the name ends in ".gif", any case; a run without one OUT (a
+// batch's folder) has none.
 static int is_gif_name(const char* name) {
-    size_t n = strlen(name);
+    size_t n = name ? strlen(name) : 0;
     return n >= 4 && strcasecmp(name + n - 4, ".gif") == 0;
 }
 
