@@ -261,12 +261,12 @@ static const char* turn_word(int i) {
 static const CliOption snap_options[] = {
     {"--frames", "N", CLI_ANY, nullptr, "write the picture presented in frame N (default 1)", take_frames},
     {"--keys", "F:INPUT,...", CLI_FRAMED, key_word,
-     "during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
-     "up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
-     "not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
-     "(left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
-     "frame pixels, x right and y down, ended with the frame; wheel:N,\n"
-     "N notches up (negative: down)",
+     "during frame F's present (1 <= F <= N), a key or the mouse:\n"
+     "a KEY (x, y, z, left, right, up, down, enter, space, kp+, kp-, +, -\n"
+     "or a virtual-key code 0..255, not 27: Escape would end the program),\n"
+     "drag:DX:DY (left button, turns) or pan:DX:DY (right button, drifts)\n"
+     "by DX, DY frame pixels, x right and y down, ended with the frame,\n"
+     "or wheel:N, N notches up (negative: down)",
      take_keys},
     {"--turn", "AXIS:STEPS,...", CLI_LIST, turn_word,
      "before the first frame, turn the model STEPS spin steps about\n"
@@ -274,9 +274,10 @@ static const CliOption snap_options[] = {
      take_turn},
     {"--fit", nullptr, CLI_ANY, nullptr, "then scale the model to fill 80 % of the window's height or width", take_fit},
     {"--thumbnail", "SIZE", CLI_ANY, nullptr,
-     "fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
-     "says otherwise, draw in depth order, and write the drawn area as a\n"
-     "PNG of at most SIZE x SIZE (16..1024), transparent elsewhere",
+     "write a thumbnail of at most SIZE x SIZE (16..1024): fit, turn to\n"
+     "the three-quarter view (--turn x:12,y:8) unless --turn says otherwise,\n"
+     "draw in depth order, and write the drawn area as a PNG, transparent\n"
+     "elsewhere",
      take_thumbnail},
     {"--threads", "N", CLI_ANY, nullptr, "work on N threads (default: STLVIEW_THREADS, else all); the same picture",
      take_threads},
