@@ -76,7 +76,7 @@ enum CliResult {
 // The outcome of cli_parse.
 struct CliLine {
     char** names;       // the names in order (argv's own entries, moved to its front)
-    int name_count;     //
+    int name_count;     // how many
     const char* shell;  // for CLI_COMPLETION
 };
 

@@ -92,8 +92,7 @@ static void print_option(const char* program, const CliOption* option) {
 
 void cli_complete_fish(const CliProgram* program) {
     const char* name = program->name;
-    printf("# fish completion for %s, generated from the options its parser reads: %s --completion fish\n", name,
-           name);
+    printf("# fish completion for %s, generated from the options its parser reads: %s --completion fish\n", name, name);
     printf("\n# The options that take a value.\nset -g __%s_valued", name);
     for (int i = 0; i < cli_option_count(program); i++)
         if (cli_option(program, i)->value)
