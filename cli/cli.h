@@ -37,7 +37,8 @@ struct CliOption {
     const char* value;  // the value's name in --help ("N"); null: a switch
     CliComplete complete;
     CliWords words;    // the fixed set for CLI_WORDS, CLI_LIST and CLI_FRAMED
-    const char* help;  // --help's text; '\n' starts an indented line
+    const char* help;  // --help's text, lines of up to 56 characters; the first
+                       // is the completions' description of the option
     int (*handle)(void* target, const char* value, CliError* error);
 };
 
