@@ -31,7 +31,9 @@ struct CliError {
 int cli_fail(CliError* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // One option: its handler gets the program's record and the value (null for
-// a switch), and returns 1, or 0 with the error set.
+// a switch), and returns 1, or 0 with the error set. A program's options are
+// one table of these; a new option is one entry and its handler, and the
+// parser, --help and the completions all follow.
 struct CliOption {
     const char* name;   // "--frames", or a short one such as "-0"
     const char* value;  // the value's name in --help ("N"); null: a switch
@@ -42,8 +44,8 @@ struct CliOption {
     int (*handle)(void* target, const char* value, CliError* error);
 };
 
-// One name on the command line, in order, as the shells complete it; the last
-// one repeats (a program of many models).
+// One name on the command line, in order, as the shells complete it; with
+// operands_repeat the last one may come any number of times (many models).
 struct CliOperand {
     const char* name;  // as the usage names it, e.g. "MODEL"
     CliComplete complete;
