@@ -33,15 +33,6 @@ void cli_print_template(const char* text, const char* program) {
     }
 }
 
-void cli_print_summary(const char* help, const char* quote_as) {
-    for (const char* p = help; *p && *p != '\n'; p++) {
-        if (*p == '\'')
-            fputs(quote_as, stdout);
-        else
-            putchar(*p);
-    }
-}
-
 // "--" is the last common option.
 int cli_option_count(const CliProgram* program) {
     return program->option_count + cli_common_option_count - 1;

@@ -11,9 +11,6 @@ void cli_print_words(CliWords words);
 // The text with every "@P@" replaced by the program's name.
 void cli_print_template(const char* text, const char* program);
 
-// The help's first line, each ' written as quote_as (for a quoted string).
-void cli_print_summary(const char* help, const char* quote_as);
-
 // The program's options and then the common ones but "--" (which the shells
 // know): i from 0 below cli_option_count.
 int cli_option_count(const CliProgram* program);
