@@ -261,44 +261,51 @@ static const char* turn_word(int i) {
 static const CliOption snap_options[] = {
     {"--frames", "N", CLI_ANY, nullptr, "write the picture presented in frame N (default 1)", take_frames},
     {"--keys", "F:INPUT,...", CLI_FRAMED, key_word,
-     "during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
-     "up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
-     "not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
-     "(left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
-     "frame pixels, x right and y down, ended with the frame; wheel:N,\n"
-     "N notches up (negative: down)",
+     "input during frame F's present (1 <= F <= N):\n"
+     "a KEY (x, y, z, left, right, up, down, enter, space,\n"
+     "kp+, kp-, +, - or a virtual-key code 0..255, not 27:\n"
+     "Escape would end the program), drag:DX:DY (left\n"
+     "button, turns) or pan:DX:DY (right button, drifts) by\n"
+     "DX, DY frame pixels, x right and y down, ended with\n"
+     "the frame, or wheel:N, N notches up (negative: down)",
      take_keys},
     {"--turn", "AXIS:STEPS,...", CLI_LIST, turn_word,
-     "before the first frame, turn the model STEPS spin steps about\n"
-     "AXIS (x, y or z), as that key's spin does in STEPS frames; in order",
+     "turn the model before the first frame: STEPS spin\n"
+     "steps about AXIS (x, y or z), as that key's spin does\n"
+     "in STEPS frames; the turns in order",
      take_turn},
-    {"--fit", nullptr, CLI_ANY, nullptr, "then scale the model to fill 80 % of the window's height or width", take_fit},
+    {"--fit", nullptr, CLI_ANY, nullptr,
+     "scale the model to fill the window, after any turn:\n80 % of its height or width", take_fit},
     {"--thumbnail", "SIZE", CLI_ANY, nullptr,
-     "fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
-     "says otherwise, draw two-sided in depth order, and write the drawn\n"
-     "area as a PNG of at most SIZE x SIZE (16..1024), transparent elsewhere",
+     "write a thumbnail of at most SIZE x SIZE (16..1024):\n"
+     "fit, turn to the three-quarter view (--turn x:12,y:8)\n"
+     "unless --turn says otherwise, draw two-sided in depth\n"
+     "order, and write the drawn area as a PNG, transparent\n"
+     "elsewhere",
      take_thumbnail},
-    {"--threads", "N", CLI_ANY, nullptr, "work on N threads (default: STLVIEW_THREADS, else all); the same picture",
+    {"--threads", "N", CLI_ANY, nullptr,
+     "work on N threads; the same picture for every N\n(default: STLVIEW_THREADS, else all hardware threads)",
      take_threads},
     {"--turntable", "FRAMES", CLI_ANY, nullptr,
-     "write OUT.gif, looping forever: FRAMES (a divisor of 120; 60 for\n"
-     "an OUT.gif without this option) settled frames of the fitted model\n"
-     "from the three-quarter view unless --turn says otherwise, turning\n"
-     "once about the vertical axis, 50 a second, cropped to the area it\n"
-     "covers in any; grey on black, or with --thumbnail scaled as thumbnails\n"
-     "are",
+     "write a turntable GIF that loops forever: FRAMES (a\n"
+     "divisor of 120; 60 for an OUT.gif without this option)\n"
+     "settled frames of the fitted model, from the three-\n"
+     "quarter view unless --turn says otherwise, turning once\n"
+     "about the vertical axis, 50 a second, cropped to the\n"
+     "area it covers in any; grey on black, or with\n"
+     "--thumbnail scaled as thumbnails are",
      turntable_take_frames},
-    {"--background", "RRGGBB", CLI_ANY, nullptr, "a scaled turntable's colour around the model (default ffffff)",
-     turntable_take_background},
+    {"--background", "RRGGBB", CLI_ANY, nullptr,
+     "the colour around the model in a turntable with\n--thumbnail (default ffffff, white)", turntable_take_background},
 };
 
 static const CliOperand snap_operands[] = {{"MODEL", CLI_MODEL, nullptr}, {"OUT", CLI_FILE, nullptr}};
 
 const CliProgram snap_program = {
     "stlsnap",
-    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png\n"
-    "[--turntable FRAMES] [--thumbnail SIZE [--background RRGGBB]] [--turn AXIS:STEPS,...] MODEL OUT.gif",
-    "Writes the picture that stlview presents in a frame, a thumbnail or a turntable, without a window.",
+    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [OPTION]... MODEL OUT.png\n"
+    "[--turntable FRAMES] [OPTION]... MODEL OUT.gif",
+    "Writes the picture that stlview presents in a frame, a thumbnail or a\nturntable, without a window.",
     "Exit status: 0 when the image is written, or the model is refused with its one\n"
     "line on standard output; 1 when the image cannot be written; 2 for bad options.",
     snap_options,
