@@ -17,6 +17,7 @@ static size_t text_used;
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-formatted
 static void add(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// NOLINTNEXTLINE(cert-dcl50-cpp): printf-formatted
 static void add(const char* format, ...) {
     va_list args;
     va_start(args, format);
