@@ -246,7 +246,7 @@ static int parse_option(const char* name, const char* value, SnapOptions* option
     return parse_key_list(value, options, error, error_size);
 }
 
-static int takes_value(const char* arg) {
+int snap_takes_value(const char* arg) {
     return strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 || strcmp(arg, "--turn") == 0 ||
            strcmp(arg, "--thumbnail") == 0 || strcmp(arg, "--threads") == 0;
 }
@@ -301,7 +301,7 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
         const char* arg = argv[i];
         if (!options_done && strcmp(arg, "--") == 0) {
             options_done = 1;
-        } else if (!options_done && takes_value(arg)) {
+        } else if (!options_done && snap_takes_value(arg)) {
             const char* value = i + 1 < argc ? argv[++i] : nullptr;
             if (!parse_option(arg, value, options, error, error_size))
                 return 0;

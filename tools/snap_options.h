@@ -35,6 +35,9 @@ extern const char* const snap_usage;
 // to free.
 int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size);
 
+// Whether the option is one that takes the next argument as its value.
+int snap_takes_value(const char* arg);
+
 // The mouse entry of --keys after its "F:": drag:DX:DY, pan:DX:DY or wheel:N,
 // whole numbers of at most MOUSE_ENTRY_LIMIT in size. Returns 1 and fills
 // mouse (but for its present), or 0.

@@ -10,37 +10,25 @@
 #include "model/model.h"
 #include "pool/pool.h"
 #include "raster/raster.h"
+#include "tools/batch.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
-#include "tools/snap_view.h"
-#include "tools/thumbnail.h"
+#include "tools/snap_picture.h"
 #include "viewer/viewer.h"
 
 static int snap_threads(const SnapOptions* options) {
     return options->threads > 0 ? options->threads : pool_threads_setting();
 }
 
-// Frame N as presented: nothing draws after the present within a frame, so
-// the last frame's motion, input and sort are left out.
-static int write_frame(Model* model, const SnapOptions* options) {
-    display_null_script(options->keys, options->key_count);
-    display_null_mouse_script(options->mouse, options->mouse_count);
-    ViewerState state;
-    viewer_start_threads(model, &state, snap_threads(options));
-    for (int32_t frame = 1; frame < options->frames; frame++)
-        viewer_frame(model, &state);
-    viewer_frame_picture(model, &state);
-    return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
-}
-
-// The thumbnail of the fitted, turned model.
-static int write_thumbnail(Model* model, const SnapOptions* options) {
-    gfx_open();
-    Thumbnail thumbnail;
-    if (!thumbnail_render(model, options->thumbnail_size, options->turns, options->turn_count, &thumbnail))
+// The picture into its file: a frame as PNG or PPM by its name, a thumbnail
+// as an RGBA PNG.
+static int write_picture(Model* model, const SnapOptions* options) {
+    SnapPicture picture;
+    if (!snap_picture_make(model, options, &picture))
         return 0;
-    int ok = image_write_png_alpha(options->out, thumbnail.pixels, thumbnail.width, thumbnail.height);
-    free(thumbnail.pixels);
+    int ok = picture.alpha ? image_write_png_alpha(options->out, picture.pixels, picture.width, picture.height)
+                           : image_write(options->out, picture.pixels, picture.width, picture.height);
+    snap_picture_free(&picture);
     return ok;
 }
 
@@ -50,15 +38,7 @@ static int snap(const SnapOptions* options) {
     if (!viewer_open_model(options->model, &model))
         return 0;
     viewer_workers_start(snap_threads(options));
-    int ok;
-    if (options->thumbnail_size) {
-        ok = write_thumbnail(&model, options);
-    } else {
-        snap_turn(&model, options->turns, options->turn_count);
-        if (options->fit)
-            viewer_fit(&model);
-        ok = write_frame(&model, options);
-    }
+    int ok = write_picture(&model, options);
     free(model.facets);
     viewer_workers_stop();
     if (ok)
@@ -68,6 +48,8 @@ static int snap(const SnapOptions* options) {
 }
 
 int main(int argc, char** argv) {
+    if (batch_wanted(argc, argv))
+        return batch_main(argc, argv);
     SnapOptions options;
     char error[200];
     int code = 2;
