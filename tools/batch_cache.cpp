@@ -34,6 +34,8 @@ static const CacheSize cache_sizes[CACHE_SIZE_KINDS] = {
     {CACHE_XXLARGE, "xx-large", 1024},
 };
 
+const int batch_has_cache = 1;
+
 static const char* const MIME_TYPE = "model/stl";
 
 // A file's names in the cache.

@@ -6,6 +6,9 @@
 #include "model/model.h"
 #include "tools/batch.h"
 
+// 1 where the system has the cache (Linux), else 0.
+extern const int batch_has_cache;
+
 // Whether every size asked for is in the cache for the file as it is now.
 int batch_cache_is_current(const BatchOptions* options, const BatchJob* job);
 // The thumbnails of the opened model, at each size asked for.

@@ -83,7 +83,8 @@ static void write_picture(const BatchOptions* options, const BatchJob* job, Mode
 
 void batch_job_run(const BatchOptions* options, const BatchJob* job, int32_t index, int threads, BatchResult* result) {
     *result = BatchResult{index, BATCH_WRITTEN, ""};
-    // A large text file is parsed by every worker of the team.
+    // The team is kept for the next model of its size; a large text file is
+    // parsed by every worker of it.
     viewer_workers_start(threads);
     Model model = {nullptr, 0};
     if (options->cache && batch_cache_is_current(options, job)) {
@@ -99,6 +100,4 @@ void batch_job_run(const BatchOptions* options, const BatchJob* job, int32_t ind
     }
     if (model.count > KEEP_SORT_FACETS)
         viewer_sort_release();
-    if (threads > 1)
-        viewer_workers_start(1);
 }

@@ -8,6 +8,7 @@
 
 #include "pool/pool.h"
 #include "tools/batch.h"
+#include "tools/batch_cache.h"
 
 const char* const batch_usage =
     "       stlsnap [picture options] [--format png|ppm] [--update] --out DIR MODEL_OR_FOLDER...\n"
@@ -101,6 +102,10 @@ static int parse_batch_option(const char* name, const char* value, BatchOptions*
 // What the options say together.
 static int check_batch(BatchOptions* options, int sizes_given, char* error, int error_size) {
     const SnapOptions* snap = &options->snap;
+    if (options->cache && !batch_has_cache) {
+        snprintf(error, (size_t)error_size, "--cache-thumbnails fills the cache of Linux's file managers");
+        return 0;
+    }
     if (options->cache && options->out) {
         snprintf(error, (size_t)error_size, "--cache-thumbnails writes into the cache, not --out");
         return 0;

@@ -23,11 +23,16 @@ struct BatchProgress {
     int line_shown;    // the progress line is on the screen
 };
 
-enum { PROGRESS_NS = 100000000 };  // the line is redrawn ten times a second at most
+enum {
+    PROGRESS_NS = 100000000,  // the line is redrawn ten times a second at most
+    PROGRESS_WIDTH = 72,      // and padded to this width
+};
 
+// The line is rewritten in place with a carriage return and blanks, which
+// every terminal and console takes.
 static void clear_line(BatchProgress* progress) {
     if (progress->line_shown)
-        fputs("\r\033[K", stderr);
+        fprintf(stderr, "\r%*s\r", PROGRESS_WIDTH, "");
     progress->line_shown = 0;
 }
 
@@ -35,11 +40,13 @@ static void show_line(BatchProgress* progress, int64_t now) {
     double seconds = (double)(now - progress->start_ns) / 1e9;
     double rate = seconds > 0 ? progress->done / seconds : 0;
     int32_t left = progress->total - progress->done;
-    fprintf(stderr, "\r\033[K%d/%d, %.0f a second", (int)progress->done, (int)progress->total, rate);
-    if (rate > 0)
-        fprintf(stderr, ", %.0f s left", left / rate);
-    if (progress->failed)
-        fprintf(stderr, ", %d failed", (int)progress->failed);
+    char line[PROGRESS_WIDTH + 1];
+    int n = snprintf(line, sizeof line, "%d/%d, %.0f a second", (int)progress->done, (int)progress->total, rate);
+    if (rate > 0 && n < (int)sizeof line)
+        n += snprintf(line + n, sizeof line - (size_t)n, ", %.0f s left", left / rate);
+    if (progress->failed && n < (int)sizeof line)
+        snprintf(line + n, sizeof line - (size_t)n, ", %d failed", (int)progress->failed);
+    fprintf(stderr, "\r%-*s", PROGRESS_WIDTH, line);
     fflush(stderr);
     progress->line_shown = 1;
     progress->shown_ns = now;
