@@ -86,8 +86,10 @@ int batch_make_parents(const char* path, int mode) {
         return 1;
     *slash = '\0';
     struct stat st;
-    if (stat(folder, &st) == 0)
+    if (stat(folder, &st) == 0) {
+        errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     for (char* p = folder + 1; *p; p++) {
         if (*p != '/')
             continue;
