@@ -103,9 +103,10 @@ int cache_file_uri(const char* absolute_path, char* uri, size_t size) {
         uri[n++] = *s;
     }
     for (const unsigned char* p = (const unsigned char*)absolute_path; *p; p++) {
-        if (n + 4 >= size)
+        int safe = is_uri_safe(*p);
+        if (n + (safe ? 1 : 3) >= size)
             return -1;
-        if (is_uri_safe(*p)) {
+        if (safe) {
             uri[n++] = (char)*p;
         } else {
             uri[n++] = '%';
