@@ -55,8 +55,7 @@ static char* picture_path(const BatchOptions* options, const char* rel) {
     char* base = (char*)malloc(n + 5);
     if (!base)
         return nullptr;
-    memcpy(base, rel, n);
-    memcpy(base + n, options->ppm ? ".ppm" : ".png", 5);
+    snprintf(base, n + 5, "%.*s%s", (int)n, rel, options->ppm ? ".ppm" : ".png");
     char* path = joined(options->out, base);
     free(base);
     return path;
@@ -161,7 +160,9 @@ static void add_from(JobList* list) {
         report(list, "--from", why);
         return;
     }
-    int end = options->nul ? '\0' : '\n';
+    int end = '\n';
+    if (options->nul)
+        end = 0;
     size_t room = 256, n = 0;
     char* name = (char*)malloc(room);
     for (int c = 0; name && c != EOF;) {

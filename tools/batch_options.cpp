@@ -72,27 +72,25 @@ static int parse_sizes(const char* list, int* sizes) {
     }
 }
 
-// One of the batch's own options.
-static int parse_batch_option(const char* name, const char* value, BatchOptions* options, char* error, int error_size) {
-    if (is_batch_valued(name) && !value) {
-        snprintf(error, (size_t)error_size, "%s needs a value", name);
-        return 0;
-    }
+// One of the batch's own switches.
+static void parse_batch_flag(const char* name, BatchOptions* options) {
     if (strcmp(name, "--update") == 0)
         options->update = 1;
     else if (strcmp(name, "-0") == 0)
         options->nul = 1;
-    else if (strcmp(name, "--cache-thumbnails") == 0)
+    else
         options->cache = 1;
-    else if (strcmp(name, "--out") == 0)
+}
+
+// One of the batch's own options with its value.
+static int parse_batch_value(const char* name, const char* value, BatchOptions* options, char* error, int error_size) {
+    if (strcmp(name, "--out") == 0) {
         options->out = value;
-    else if (strcmp(name, "--from") == 0)
+    } else if (strcmp(name, "--from") == 0) {
         options->from = value;
-    else if (strcmp(name, "--format") == 0 && (strcmp(value, "ppm") == 0 || strcmp(value, "png") == 0))
+    } else if (strcmp(name, "--format") == 0 && (strcmp(value, "ppm") == 0 || strcmp(value, "png") == 0)) {
         options->ppm = strcmp(value, "ppm") == 0;
-    else if (strcmp(name, "--sizes") == 0 && parse_sizes(value, &options->sizes))
-        return 1;
-    else if (strcmp(name, "--format") == 0 || strcmp(name, "--sizes") == 0) {
+    } else if (strcmp(name, "--format") == 0 || !parse_sizes(value, &options->sizes)) {
         snprintf(error, (size_t)error_size, "bad %s \"%s\"", name + 2, value);
         return 0;
     }
@@ -157,10 +155,14 @@ int batch_parse(int argc, char** argv, BatchOptions* options, char* error, int e
             options->names[options->name_count++] = arg;
         } else if (strcmp(arg, "--") == 0) {
             names_only = 1;
-        } else if (is_batch_flag(arg) || is_batch_valued(arg)) {
-            const char* value = is_batch_valued(arg) && i + 1 < argc ? argv[++i] : nullptr;
+        } else if (is_batch_flag(arg)) {
+            parse_batch_flag(arg, options);
+        } else if (is_batch_valued(arg) && i + 1 == argc) {
+            snprintf(error, (size_t)error_size, "%s needs a value", arg);
+            ok = 0;
+        } else if (is_batch_valued(arg)) {
             sizes_given |= strcmp(arg, "--sizes") == 0;
-            ok = parse_batch_option(arg, value, options, error, error_size);
+            ok = parse_batch_value(arg, argv[++i], options, error, error_size);
         } else {
             single[single_count++] = arg;
             if (snap_takes_value(arg) && i + 1 < argc)

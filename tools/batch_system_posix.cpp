@@ -14,8 +14,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "tools/batch_system.h"
 
 // The temporary name in writing, for the signal handler.
@@ -43,6 +41,10 @@ int batch_stat(const char* path, BatchStat* out, char* why, int why_size) {
     return out->kind;
 }
 
+static int by_bytes(const void* a, const void* b) {
+    return strcmp(*(const char* const*)a, *(const char* const*)b);
+}
+
 int batch_folder_entries(const char* folder, char*** entries, char* why, int why_size) {
     DIR* dir = opendir(folder);
     if (!dir) {
@@ -67,7 +69,8 @@ int batch_folder_entries(const char* folder, char*** entries, char* why, int why
         count++;
     }
     closedir(dir);
-    std::sort(list, list + count, [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+    if (count > 1)
+        qsort(list, (size_t)count, sizeof(char*), by_bytes);
     *entries = list;
     return count;
 }
@@ -239,9 +242,14 @@ int64_t batch_memory_available() {
         return -1;
     char line[256];
     long long kb = -1;
-    while (fgets(line, sizeof line, file))
-        if (sscanf(line, "MemAvailable: %lld kB", &kb) == 1)
-            break;
+    const char* key = "MemAvailable:";
+    while (kb < 0 && fgets(line, sizeof line, file)) {
+        char* end = nullptr;
+        if (strncmp(line, key, strlen(key)) == 0)
+            kb = strtoll(line + strlen(key), &end, 10);
+        if (end && strncmp(end, " kB", 3) != 0)
+            kb = -1;
+    }
     fclose(file);
     return kb < 0 ? -1 : (int64_t)kb * 1024;
 }

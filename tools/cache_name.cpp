@@ -23,7 +23,7 @@ static uint32_t rotate(uint32_t x, int n) {
 // One 64-byte block into the state.
 static void md5_block(uint32_t state[4], const uint8_t* block) {
     uint32_t m[16];
-    for (int i = 0; i < 16; i++)
+    for (size_t i = 0; i < 16; i++)
         m[i] = (uint32_t)block[4 * i] | (uint32_t)block[4 * i + 1] << 8 | (uint32_t)block[4 * i + 2] << 16 |
                (uint32_t)block[4 * i + 3] << 24;
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
@@ -81,7 +81,7 @@ void cache_md5_hex(const void* bytes, size_t size, char hex[33]) {
     uint8_t digest[16];
     cache_md5(bytes, size, digest);
     const char* digits = "0123456789abcdef";
-    for (int i = 0; i < 16; i++) {
+    for (size_t i = 0; i < 16; i++) {
         hex[2 * i] = digits[digest[i] >> 4];
         hex[2 * i + 1] = digits[digest[i] & 15];
     }
