@@ -26,7 +26,7 @@ struct BatchOptions {
     int cache;         // --cache-thumbnails
     int sizes;         // the cache's sizes, CACHE_ bits
     int workers;       // models in flight and the team of a large one
-    char** names;      // the models and folders given, argv's own
+    char** names;      // the models and folders given, argv's own entries
     int name_count;
 };
 
@@ -50,13 +50,10 @@ struct BatchResult {
     char why[BATCH_WHY_SIZE];  // a failure's reason, NUL-terminated
 };
 
-// batch_options.cpp
-// Whether argv asks for a batch: --out, --from or --cache-thumbnails.
-int batch_wanted(int argc, char** argv);
-// Parses a batch's argv; 0 with error set when it is bad. options->snap's
-// heap blocks are the caller's to free either way.
-int batch_parse(int argc, char** argv, BatchOptions* options, char* error, int error_size);
-extern const char* const batch_usage;
+// batch_options.cpp: the batch of the options read and the names left, or 0
+// with the error set when they do not go together. options->snap is a copy
+// of snap, its heap blocks still snap's.
+int batch_options_make(const SnapOptions* snap, const CliLine* line, BatchOptions* options, CliError* error);
 
 // batch_list.cpp: the jobs of the names given, in the order found; a name
 // that is neither a model nor a folder of models is reported and counted in
@@ -69,7 +66,7 @@ void batch_list_free(BatchJob* jobs, int32_t count);
 void batch_job_run(const BatchOptions* options, const BatchJob* job, int32_t index, int threads, BatchResult* result);
 
 // batch_run.cpp: the whole run. Returns the exit code.
-int batch_main(int argc, char** argv);
+int batch_main(const BatchOptions* options);
 
 // The run's report: a finished job, and whether to stop.
 struct BatchProgress;

@@ -1,6 +1,7 @@
-// The batch's command line: its own options, and the single picture's options
-// handed to the single run's parser, so each model's picture is read the same.
-#include <stdio.h>
+// The batch's options: their handlers for stlsnap's option table, and what
+// they say together with the single picture's options, each model's.
+#include "tools/batch_options.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,172 +10,123 @@
 #include "pool/pool.h"
 #include "tools/batch.h"
 #include "tools/batch_cache.h"
+#include "tools/snap_options.h"
 
-const char* const batch_usage =
-    "       stlsnap [picture options] [--format png|ppm] [--update] --out DIR MODEL_OR_FOLDER...\n"
-    "       stlsnap --cache-thumbnails [--sizes SIZE,...] MODEL_OR_FOLDER...\n"
-    "  --out DIR         a picture of each model into DIR: the models under each FOLDER\n"
-    "                    (*.stl, any case, searched recursively) mirror their path below it\n"
-    "  --from FILE       more names, one a line, from FILE (- for standard input)\n"
-    "  -0                the names of --from end with NUL, as find -print0 writes them\n"
-    "  --format ppm      write PPM pictures (default png)\n"
-    "  --update          skip a model whose picture is newer than it\n"
-    "  --cache-thumbnails  write each model's thumbnail into the file managers' cache\n"
-    "  --sizes SIZE,...  the cache's sizes: normal, large, x-large, xx-large (default large)\n";
+static const char* const size_names[CACHE_SIZE_KINDS] = {"normal", "large", "x-large", "xx-large"};
+static const char* const format_names[2] = {"png", "ppm"};
 
-enum { BATCH_ARG_MAX = 64 };
-
-struct SizeName {
-    const char* name;
-    int bit;
-};
-
-static const SizeName size_names[] = {
-    {"normal", CACHE_NORMAL}, {"large", CACHE_LARGE}, {"x-large", CACHE_XLARGE}, {"xx-large", CACHE_XXLARGE}};
-
-static int is_batch_flag(const char* arg) {
-    return strcmp(arg, "--update") == 0 || strcmp(arg, "-0") == 0 || strcmp(arg, "--cache-thumbnails") == 0;
+static SnapBatch* batch_of(void* target) {
+    return &((SnapOptions*)target)->batch;
 }
 
-static int is_batch_valued(const char* arg) {
-    return strcmp(arg, "--out") == 0 || strcmp(arg, "--from") == 0 || strcmp(arg, "--format") == 0 ||
-           strcmp(arg, "--sizes") == 0;
+int batch_take_out(void* target, const char* value, CliError*) {
+    batch_of(target)->out = value;
+    return 1;
 }
 
-int batch_wanted(int argc, char** argv) {
-    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; i++) {
-        if (strcmp(argv[i], "--out") == 0 || strcmp(argv[i], "--from") == 0 ||
-            strcmp(argv[i], "--cache-thumbnails") == 0)
-            return 1;
-        if (snap_takes_value(argv[i]) || is_batch_valued(argv[i]))
-            i++;
-    }
-    return 0;
+int batch_take_from(void* target, const char* value, CliError*) {
+    batch_of(target)->from = value;
+    return 1;
+}
+
+int batch_take_nul(void* target, const char*, CliError*) {
+    batch_of(target)->nul = 1;
+    return 1;
+}
+
+int batch_take_format(void* target, const char* value, CliError* error) {
+    if (strcmp(value, "png") != 0 && strcmp(value, "ppm") != 0)
+        return cli_fail(error, "bad format \"%s\" (want png or ppm)", value);
+    batch_of(target)->ppm = strcmp(value, "ppm") == 0;
+    return 1;
+}
+
+int batch_take_update(void* target, const char*, CliError*) {
+    batch_of(target)->update = 1;
+    return 1;
+}
+
+int batch_take_cache(void* target, const char*, CliError*) {
+    batch_of(target)->cache = 1;
+    return 1;
 }
 
 // A comma-separated list of size names into bits.
-static int parse_sizes(const char* list, int* sizes) {
-    *sizes = 0;
-    const char* cursor = list;
+int batch_take_sizes(void* target, const char* value, CliError* error) {
+    int sizes = 0;
+    const char* cursor = value;
     for (;;) {
         const char* comma = strchr(cursor, ',');
         size_t len = comma ? (size_t)(comma - cursor) : strlen(cursor);
         int bit = 0;
-        for (const SizeName& size : size_names)
-            if (strlen(size.name) == len && strncmp(cursor, size.name, len) == 0)
-                bit = size.bit;
+        for (int i = 0; i < CACHE_SIZE_KINDS; i++)
+            if (strlen(size_names[i]) == len && strncmp(cursor, size_names[i], len) == 0)
+                bit = 1 << i;
         if (!bit)
-            return 0;
-        *sizes |= bit;
+            return cli_fail(error, "bad sizes \"%s\" (want normal, large, x-large or xx-large, comma-separated)",
+                            value);
+        sizes |= bit;
         if (!comma)
-            return 1;
+            break;
         cursor = comma + 1;
     }
-}
-
-// One of the batch's own switches.
-static void parse_batch_flag(const char* name, BatchOptions* options) {
-    if (strcmp(name, "--update") == 0)
-        options->update = 1;
-    else if (strcmp(name, "-0") == 0)
-        options->nul = 1;
-    else
-        options->cache = 1;
-}
-
-// One of the batch's own options with its value.
-static int parse_batch_value(const char* name, const char* value, BatchOptions* options, char* error, int error_size) {
-    if (strcmp(name, "--out") == 0) {
-        options->out = value;
-    } else if (strcmp(name, "--from") == 0) {
-        options->from = value;
-    } else if (strcmp(name, "--format") == 0 && (strcmp(value, "ppm") == 0 || strcmp(value, "png") == 0)) {
-        options->ppm = strcmp(value, "ppm") == 0;
-    } else if (strcmp(name, "--format") == 0 || !parse_sizes(value, &options->sizes)) {
-        snprintf(error, (size_t)error_size, "bad %s \"%s\"", name + 2, value);
-        return 0;
-    }
+    batch_of(target)->sizes = sizes;
     return 1;
 }
 
+const char* batch_format_word(int i) {
+    return i >= 0 && i < 2 ? format_names[i] : nullptr;
+}
+
+const char* batch_size_word(int i) {
+    return i >= 0 && i < CACHE_SIZE_KINDS ? size_names[i] : nullptr;
+}
+
+int batch_is_wanted(const SnapBatch* batch) {
+    return batch->out || batch->from || batch->cache;
+}
+
 // What the options say together.
-static int check_batch(BatchOptions* options, int sizes_given, char* error, int error_size) {
-    const SnapOptions* snap = &options->snap;
-    if (options->cache && !batch_has_cache) {
-        snprintf(error, (size_t)error_size, "--cache-thumbnails fills the cache of Linux's file managers");
+static int check_batch(const SnapOptions* snap, int name_count, CliError* error) {
+    const SnapBatch* batch = &snap->batch;
+    if (batch->cache && !batch_has_cache)
+        return cli_fail(error, "--cache-thumbnails fills the cache of Linux's file managers");
+    if (batch->cache && batch->out)
+        return cli_fail(error, "--cache-thumbnails writes into the cache, not --out");
+    if (batch->cache && (snap->frames_given || snap->key_count || snap->mouse_count || snap->has_turn ||
+                         snap->thumbnail_size || snap->fit || batch->ppm || batch->update))
+        return cli_fail(error, "the cache holds the thumbnailer's own pictures: no picture options");
+    if (!batch->cache && !batch->out)
+        return cli_fail(error, "want --out DIR or --cache-thumbnails");
+    if (!batch->cache && batch->sizes)
+        return cli_fail(error, "--sizes is the cache's");
+    if (batch->ppm && snap->thumbnail_size)
+        return cli_fail(error, "a thumbnail is a PNG, not a PPM");
+    if (batch->nul && !batch->from)
+        return cli_fail(error, "-0 is for the names of --from");
+    if (name_count == 0 && !batch->from)
+        return cli_fail(error, "want models or folders");
+    return 1;
+}
+
+int batch_options_make(const SnapOptions* snap, const CliLine* line, BatchOptions* options, CliError* error) {
+    if (!check_batch(snap, line->name_count, error))
         return 0;
-    }
-    if (options->cache && options->out) {
-        snprintf(error, (size_t)error_size, "--cache-thumbnails writes into the cache, not --out");
-        return 0;
-    }
-    if (options->cache && (snap->frames_given || snap->key_count || snap->mouse_count || snap->has_turn ||
-                           snap->thumbnail_size || options->ppm || options->update)) {
-        snprintf(error, (size_t)error_size, "the cache holds the thumbnailer's own pictures: no picture options");
-        return 0;
-    }
-    if (!options->cache && !options->out) {
-        snprintf(error, (size_t)error_size, "want --out DIR or --cache-thumbnails");
-        return 0;
-    }
-    if (!options->cache && sizes_given) {
-        snprintf(error, (size_t)error_size, "--sizes is the cache's");
-        return 0;
-    }
-    if (options->ppm && snap->thumbnail_size) {
-        snprintf(error, (size_t)error_size, "a thumbnail is a PNG, not a PPM");
-        return 0;
-    }
-    if (options->name_count == 0 && !options->from) {
-        snprintf(error, (size_t)error_size, "want models or folders");
-        return 0;
-    }
-    options->sizes = sizes_given ? options->sizes : CACHE_LARGE;
+    const SnapBatch* batch = &snap->batch;
+    *options = BatchOptions{};
+    options->snap = *snap;
+    options->out = batch->out;
+    options->from = batch->from;
+    options->nul = batch->nul;
+    options->ppm = batch->ppm;
+    options->update = batch->update;
+    options->cache = batch->cache;
+    options->sizes = batch->sizes ? batch->sizes : CACHE_LARGE;
+    options->names = line->names;
+    options->name_count = line->name_count;
     int threads = snap->threads > 0 ? snap->threads : pool_threads_setting();
     options->workers = threads > 0 ? threads : (int)std::thread::hardware_concurrency();
     options->workers = options->workers < 1 ? 1 : options->workers;
     options->workers = options->workers > POOL_MAX_WORKERS ? POOL_MAX_WORKERS : options->workers;
     return 1;
-}
-
-// The single picture's options go to its parser with a stand-in model and
-// image, so that they are checked as a single run checks them.
-int batch_parse(int argc, char** argv, BatchOptions* options, char* error, int error_size) {
-    *options = BatchOptions{};
-    options->names = (char**)malloc((size_t)argc * sizeof(char*));
-    char** single = (char**)malloc(((size_t)argc + 4) * sizeof(char*));
-    int single_count = 0, sizes_given = 0, ok = options->names && single;
-    if (!ok)
-        snprintf(error, (size_t)error_size, "no memory for the arguments");
-    int names_only = 0;
-    if (ok)
-        single[single_count++] = argv[0];
-    for (int i = 1; ok && i < argc; i++) {
-        char* arg = argv[i];
-        if (names_only || arg[0] != '-' || arg[1] == '\0') {
-            options->names[options->name_count++] = arg;
-        } else if (strcmp(arg, "--") == 0) {
-            names_only = 1;
-        } else if (is_batch_flag(arg)) {
-            parse_batch_flag(arg, options);
-        } else if (is_batch_valued(arg) && i + 1 == argc) {
-            snprintf(error, (size_t)error_size, "%s needs a value", arg);
-            ok = 0;
-        } else if (is_batch_valued(arg)) {
-            sizes_given |= strcmp(arg, "--sizes") == 0;
-            ok = parse_batch_value(arg, argv[++i], options, error, error_size);
-        } else {
-            single[single_count++] = arg;
-            if (snap_takes_value(arg) && i + 1 < argc)
-                single[single_count++] = argv[++i];
-        }
-    }
-    if (ok) {
-        single[single_count++] = (char*)"--";
-        single[single_count++] = (char*)"model.stl";
-        single[single_count++] = (char*)"picture.png";
-        ok = snap_parse(single_count, single, &options->snap, error, error_size);
-    }
-    free(single);
-    return ok && check_batch(options, sizes_given, error, error_size);
 }

@@ -91,7 +91,7 @@ static int32_t plan(const BatchOptions* options, const BatchJob* jobs, int32_t c
     return n;
 }
 
-static int run(const BatchOptions* options) {
+int batch_main(const BatchOptions* options) {
     BatchProgress progress = {};
     progress.start_ns = batch_clock_ns();
     progress.terminal = batch_is_terminal();
@@ -116,19 +116,4 @@ static int run(const BatchOptions* options) {
     if (stopped)
         batch_workers_end(stopped);
     return progress.failed ? 1 : 0;
-}
-
-int batch_main(int argc, char** argv) {
-    BatchOptions options;
-    char error[300];
-    int code = 2;
-    if (batch_parse(argc, argv, &options, error, (int)sizeof error))
-        code = run(&options);
-    else
-        fprintf(stderr, "stlsnap: %s\n%s%s", error, snap_usage, batch_usage);
-    free(options.names);
-    free(options.snap.keys);
-    free(options.snap.mouse);
-    free(options.snap.turns);
-    return code;
 }

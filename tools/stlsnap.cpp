@@ -47,16 +47,22 @@ static int snap(const SnapOptions* options) {
     return 1;
 }
 
+// Many models in one run, when the options ask for it.
+static int snap_batch(const SnapOptions* options, const CliLine* line, CliError* error) {
+    BatchOptions batch;
+    if (!batch_options_make(options, line, &batch, error))
+        return cli_finish(&snap_program, CLI_BAD, line, error);
+    return batch_main(&batch);
+}
+
 int main(int argc, char** argv) {
-    if (batch_wanted(argc, argv))
-        return batch_main(argc, argv);
     SnapOptions options;
-    char error[200];
-    int code = 2;
-    if (snap_parse(argc, argv, &options, error, (int)sizeof error))
-        code = snap(&options);
-    else
-        fprintf(stderr, "stlsnap: %s\n%s", error, snap_usage);
+    CliLine line;
+    CliError error;
+    CliResult result = snap_parse(argc, argv, &options, &line, &error);
+    int code = result != CLI_RUN                 ? cli_finish(&snap_program, result, &line, &error)
+               : batch_is_wanted(&options.batch) ? snap_batch(&options, &line, &error)
+                                                 : snap(&options);
     // A tool returns from main: leave nothing for a leak check to report.
     free(options.keys);
     free(options.mouse);

@@ -75,7 +75,7 @@ for bad in "--out O --format gif lib" "--out O --cache-thumbnails lib" "--out O"
   "--out O --frames 0 lib" "--out O --sizes large lib" "--cache-thumbnails --turn x:1 lib"; do
   # shellcheck disable=SC2086
   batch "$tmp/O" $bad
-  check "bad options \"$bad\" exit with 2 and a usage" sh -c "[ $rc = 2 ] && grep -q usage '$tmp/b.err'"
+  check "bad options \"$bad\" exit with 2 and a pointer to --help" sh -c "[ $rc = 2 ] && grep -q -- '--help' '$tmp/b.err'"
 done
 
 # Files the run cannot read or write, where permissions hold: as another user.
