@@ -17,14 +17,8 @@ enum {
 };
 
 struct BatchOptions {
-    SnapOptions snap;  // each model's picture, as a single run takes it; model and out unused
-    const char* out;   // --out: the folder of the pictures, or null
-    const char* from;  // --from: a file of more names, "-" for standard input, or null
-    int nul;           // -0: the names in from end with NUL, not a newline
-    int ppm;           // --format ppm
-    int update;        // --update: skip a model whose picture is newer
-    int cache;         // --cache-thumbnails
-    int sizes;         // the cache's sizes, CACHE_ bits
+    SnapOptions snap;  // each model's picture, as a single run takes it, and in
+                       // snap.batch what the run asks; model and out unused
     int workers;       // models in flight and the team of a large one
     char** names;      // the models and folders given, argv's own entries
     int name_count;
@@ -73,11 +67,16 @@ struct BatchProgress;
 void batch_report(BatchProgress* progress, const BatchJob* job, const BatchResult* result);
 
 // batch_workers_*.cpp: runs the jobs of order (indices into jobs) and reports
-// each. On Linux persistent worker processes, each taking one model at a
-// time, as many in flight as workers and memory allow; a large model is
-// drawn by the whole team while the others wait. Returns 0, or the signal
+// each. Persistent worker processes (forked on Linux, started again on
+// Windows) each take one model at a time, as many in flight as workers and
+// memory allow; a large model is drawn by the whole team while the others
+// wait. Returns 0, or the signal
 // that interrupted the run, once nothing is in flight.
 int batch_workers_run(const BatchOptions* options, const BatchJob* jobs, const int32_t* order, int32_t count,
                       BatchProgress* progress);
 // Ends the process as the interruption would have.
 void batch_workers_end(int stopped);
+// In a worker process that batch_workers_run started on Windows, serves its
+// jobs and returns 1; elsewhere (and on Linux, whose workers are forked)
+// returns 0 at once.
+int batch_workers_serve(const BatchOptions* options);

@@ -92,7 +92,7 @@ int batch_cache_is_current(const BatchOptions* options, const BatchJob* job) {
     if (!entry_of(job, &entry))
         return 0;
     for (const CacheSize& size : cache_sizes)
-        if ((options->sizes & size.bit) && !is_current(&entry, entry_path(&entry, size.folder)))
+        if ((options->snap.batch.sizes & size.bit) && !is_current(&entry, entry_path(&entry, size.folder)))
             return 0;
     return 1;
 }
@@ -151,7 +151,7 @@ void batch_cache_write(const BatchOptions* options, const BatchJob* job, Model* 
     SnapPicture first = {nullptr, 0, 0, 0, nullptr};
     int ok = 1, made = 0;
     for (const CacheSize& size : cache_sizes) {
-        if (!ok || !(options->sizes & size.bit))
+        if (!ok || !(options->snap.batch.sizes & size.bit))
             continue;
         if (!made) {
             snap.thumbnail_size = size.pixels;

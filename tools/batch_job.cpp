@@ -76,7 +76,7 @@ static void write_picture(const BatchOptions* options, const BatchJob* job, Mode
     }
     if (picture.alpha && batch_is_empty_thumbnail(picture.width, picture.height, picture.pixels))
         fail(result, "nothing to draw: no facet is finite");
-    else if (!batch_write_picture(job->out, &picture, options->ppm, result->why, BATCH_WHY_SIZE))
+    else if (!batch_write_picture(job->out, &picture, options->snap.batch.ppm, result->why, BATCH_WHY_SIZE))
         result->outcome = BATCH_FAILED;
     snap_picture_free(&picture);
 }
@@ -87,15 +87,15 @@ void batch_job_run(const BatchOptions* options, const BatchJob* job, int32_t ind
     // parsed by every worker of it.
     viewer_workers_start(threads);
     Model model = {nullptr, 0};
-    if (options->cache && batch_cache_is_current(options, job)) {
+    if (options->snap.batch.cache && batch_cache_is_current(options, job)) {
         result->outcome = BATCH_KEPT;
     } else if (open_model(job, &model, result)) {
-        if (options->cache)
+        if (options->snap.batch.cache)
             batch_cache_write(options, job, &model, result);
         else
             write_picture(options, job, &model, result);
         free(model.facets);
-    } else if (options->cache) {
+    } else if (options->snap.batch.cache) {
         batch_cache_fail(options, job);
     }
     if (model.count > KEEP_SORT_FACETS)

@@ -55,8 +55,8 @@ static char* picture_path(const BatchOptions* options, const char* rel) {
     char* base = (char*)malloc(n + 5);
     if (!base)
         return nullptr;
-    snprintf(base, n + 5, "%.*s%s", (int)n, rel, options->ppm ? ".ppm" : ".png");
-    char* path = joined(options->out, base);
+    snprintf(base, n + 5, "%.*s%s", (int)n, rel, options->snap.batch.ppm ? ".ppm" : ".png");
+    char* path = joined(options->snap.batch.out, base);
     free(base);
     return path;
 }
@@ -77,7 +77,7 @@ static void add_job(JobList* list, char* model, const char* rel, const BatchStat
     *job = BatchJob{model, nullptr, stat->bytes, stat->mtime_ns, 0, 0, {stat->id[0], stat->id[1]}};
     job->memory = (stat->bytes / FILE_BYTES_PER_FACET + 1) * BYTES_PER_FACET;
     job->team = stat->bytes >= TEAM_BYTES && list->options->workers > 1;
-    if (list->options->out) {
+    if (list->options->snap.batch.out) {
         job->out = picture_path(list->options, rel);
         if (!job->out) {
             list->out_of_memory = 1;
@@ -86,6 +86,41 @@ static void add_job(JobList* list, char* model, const char* rel, const BatchStat
         }
     }
     list->count++;
+}
+
+void batch_entries_add(BatchEntries* entries, char* name) {
+    if (name && entries->count == entries->room) {
+        int room = entries->room ? 2 * entries->room : 64;
+        char** grown = (char**)realloc(entries->names, (size_t)room * sizeof(char*));
+        if (grown) {
+            entries->names = grown;
+            entries->room = room;
+        }
+    }
+    if (!name || entries->count == entries->room) {
+        free(name);
+        entries->failed = 1;
+        return;
+    }
+    entries->names[entries->count++] = name;
+}
+
+static int by_bytes(const void* a, const void* b) {
+    return strcmp(*(const char* const*)a, *(const char* const*)b);
+}
+
+int batch_entries_finish(BatchEntries* entries, char*** names, char* why, int why_size) {
+    if (entries->failed) {
+        for (int i = 0; i < entries->count; i++)
+            free(entries->names[i]);
+        free(entries->names);
+        snprintf(why, (size_t)why_size, "no memory for its list of files");
+        return -1;
+    }
+    if (entries->count > 1)
+        qsort(entries->names, (size_t)entries->count, sizeof(char*), by_bytes);
+    *names = entries->names;
+    return entries->count;
 }
 
 // The models below folder, rel being its path below the folder given.
@@ -152,16 +187,16 @@ static void add_name(JobList* list, const char* name) {
 // before it dropped) or by NUL.
 static void add_from(JobList* list) {
     const BatchOptions* options = list->options;
-    int from_stdin = strcmp(options->from, "-") == 0;
-    FILE* file = from_stdin ? stdin : fopen(options->from, "rb");
+    int from_stdin = strcmp(options->snap.batch.from, "-") == 0;
+    FILE* file = from_stdin ? stdin : fopen(options->snap.batch.from, "rb");
     if (!file) {
         char why[256];
-        batch_reason(why, (int)sizeof why, "cannot read the list", options->from);
+        batch_reason(why, (int)sizeof why, "cannot read the list", options->snap.batch.from);
         report(list, "--from", why);
         return;
     }
     int end = '\n';
-    if (options->nul)
+    if (options->snap.batch.nul)
         end = 0;
     size_t room = 256, n = 0;
     char* name = (char*)malloc(room);
@@ -177,7 +212,7 @@ static void add_from(JobList* list) {
             name[n++] = (char)c;
             continue;
         }
-        if (!options->nul && n > 0 && name[n - 1] == '\r')
+        if (!options->snap.batch.nul && n > 0 && name[n - 1] == '\r')
             n--;
         name[n] = '\0';
         if (n > 0)
@@ -214,7 +249,7 @@ static void drop_repeats(JobList* list) {
     });
     for (int32_t i = 1; i < n; i++)
         drop[order[i]] = same_file(jobs[order[i]], jobs[order[i - 1]]);
-    if (list->options->out) {
+    if (list->options->snap.batch.out) {
         std::stable_sort(order, order + n,
                          [jobs](int32_t a, int32_t b) { return strcmp(jobs[a].out, jobs[b].out) < 0; });
         int32_t last = -1;  // the last picture kept so far
@@ -252,7 +287,7 @@ int32_t batch_list(const BatchOptions* options, BatchJob** jobs, int32_t* failed
     JobList list = {options, nullptr, 0, 0, 0, 0};
     for (int i = 0; i < options->name_count; i++)
         add_name(&list, options->names[i]);
-    if (options->from)
+    if (options->snap.batch.from)
         add_from(&list);
     drop_repeats(&list);
     *jobs = list.jobs;

@@ -38,6 +38,7 @@ int batch_take_format(void* target, const char* value, CliError* error) {
     if (strcmp(value, "png") != 0 && strcmp(value, "ppm") != 0)
         return cli_fail(error, "bad format \"%s\" (want png or ppm)", value);
     batch_of(target)->ppm = strcmp(value, "ppm") == 0;
+    batch_of(target)->format_given = 1;
     return 1;
 }
 
@@ -86,6 +87,12 @@ int batch_is_wanted(const SnapBatch* batch) {
     return batch->out || batch->from || batch->cache;
 }
 
+int batch_check_single(const SnapBatch* batch, CliError* error) {
+    if (batch->nul || batch->format_given || batch->update || batch->sizes)
+        return cli_fail(error, "-0, --format, --update and --sizes are for --out DIR or --cache-thumbnails");
+    return 1;
+}
+
 // What the options say together.
 static int check_batch(const SnapOptions* snap, int name_count, CliError* error) {
     const SnapBatch* batch = &snap->batch;
@@ -112,16 +119,10 @@ static int check_batch(const SnapOptions* snap, int name_count, CliError* error)
 int batch_options_make(const SnapOptions* snap, const CliLine* line, BatchOptions* options, CliError* error) {
     if (!check_batch(snap, line->name_count, error))
         return 0;
-    const SnapBatch* batch = &snap->batch;
     *options = BatchOptions{};
     options->snap = *snap;
-    options->out = batch->out;
-    options->from = batch->from;
-    options->nul = batch->nul;
-    options->ppm = batch->ppm;
-    options->update = batch->update;
-    options->cache = batch->cache;
-    options->sizes = batch->sizes ? batch->sizes : CACHE_LARGE;
+    if (!options->snap.batch.sizes)
+        options->snap.batch.sizes = CACHE_LARGE;
     options->names = line->names;
     options->name_count = line->name_count;
     int threads = snap->threads > 0 ? snap->threads : pool_threads_setting();

@@ -12,6 +12,7 @@ struct SnapBatch {
     int update;        // --update: skip a model whose picture is newer
     int cache;         // --cache-thumbnails
     int sizes;         // --sizes: the cache's sizes as CACHE_ bits, 0 when not given
+    int format_given;  // --format
 };
 
 int batch_take_out(void* target, const char* value, CliError* error);
@@ -27,3 +28,5 @@ const char* batch_size_word(int i);
 
 // Whether the options ask for a batch: --out, --from or --cache-thumbnails.
 int batch_is_wanted(const SnapBatch* batch);
+// For a single picture: 0 with the error set when a batch's option was given.
+int batch_check_single(const SnapBatch* batch, CliError* error);

@@ -80,7 +80,7 @@ static int32_t plan(const BatchOptions* options, const BatchJob* jobs, int32_t c
                     BatchProgress* progress) {
     int32_t n = 0;
     for (int32_t i = 0; i < count; i++) {
-        if (options->update && jobs[i].out && is_up_to_date(&jobs[i]))
+        if (options->snap.batch.update && jobs[i].out && is_up_to_date(&jobs[i]))
             progress->skipped++;
         else
             order[n++] = i;
@@ -92,6 +92,8 @@ static int32_t plan(const BatchOptions* options, const BatchJob* jobs, int32_t c
 }
 
 int batch_main(const BatchOptions* options) {
+    if (batch_workers_serve(options))
+        return 0;
     BatchProgress progress = {};
     progress.start_ns = batch_clock_ns();
     progress.terminal = batch_is_terminal();

@@ -21,6 +21,19 @@ int batch_stat(const char* path, BatchStat* stat, char* why, int why_size);
 // The entries of a folder but . and .., sorted bytewise, as heap strings in
 // a heap array. Returns their count, or -1 with why set.
 int batch_folder_entries(const char* folder, char*** entries, char* why, int why_size);
+// A folder's entries while the system's call reads them (batch_list.cpp).
+struct BatchEntries {
+    char** names;  // heap names in a heap array
+    int count;
+    int room;
+    int failed;  // memory ran out: the list is not whole
+};
+// Adds a heap name (null: there was no memory for it).
+void batch_entries_add(BatchEntries* entries, char* name);
+// The names sorted bytewise into *names: their count, or -1 with why set
+// (and nothing left allocated) when the list is not whole.
+int batch_entries_finish(BatchEntries* entries, char*** names, char* why, int why_size);
+
 // Whether an entry found in a folder is a link to a folder, which the search
 // does not follow (a link may lead back up).
 int batch_is_folder_link(const char* path);

@@ -41,38 +41,18 @@ int batch_stat(const char* path, BatchStat* out, char* why, int why_size) {
     return out->kind;
 }
 
-static int by_bytes(const void* a, const void* b) {
-    return strcmp(*(const char* const*)a, *(const char* const*)b);
-}
-
 int batch_folder_entries(const char* folder, char*** entries, char* why, int why_size) {
     DIR* dir = opendir(folder);
     if (!dir) {
         snprintf(why, (size_t)why_size, "%s", strerror(errno));
         return -1;
     }
-    int count = 0, room = 0;
-    char** list = nullptr;
-    for (struct dirent* entry = readdir(dir); entry; entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (count == room) {
-            room = room ? 2 * room : 64;
-            char** grown = (char**)realloc(list, (size_t)room * sizeof(char*));
-            if (!grown)
-                break;
-            list = grown;
-        }
-        list[count] = strdup(entry->d_name);
-        if (!list[count])
-            break;
-        count++;
-    }
+    BatchEntries list = {nullptr, 0, 0, 0};
+    for (struct dirent* entry = readdir(dir); entry; entry = readdir(dir))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            batch_entries_add(&list, strdup(entry->d_name));
     closedir(dir);
-    if (count > 1)
-        qsort(list, (size_t)count, sizeof(char*), by_bytes);
-    *entries = list;
-    return count;
+    return batch_entries_finish(&list, entries, why, why_size);
 }
 
 int batch_is_folder_link(const char* path) {

@@ -11,8 +11,6 @@
 #include <string.h>
 #include <windows.h>
 
-#include <algorithm>
-
 #include "tools/batch_system.h"
 
 enum { WIDE_PATH = 32768 };
@@ -112,27 +110,13 @@ int batch_folder_entries(const char* folder, char*** entries, char* why, int why
         last_error_text(why, (size_t)why_size);
         return -1;
     }
-    int count = 0, room = 0;
-    char** list = nullptr;
+    BatchEntries list = {nullptr, 0, 0, 0};
     do {
-        if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
-            continue;
-        if (count == room) {
-            room = room ? 2 * room : 64;
-            char** grown = (char**)realloc(list, (size_t)room * sizeof(char*));
-            if (!grown)
-                break;
-            list = grown;
-        }
-        list[count] = narrow(found.cFileName);
-        if (!list[count])
-            break;
-        count++;
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            batch_entries_add(&list, narrow(found.cFileName));
     } while (FindNextFileW(find, &found));
     FindClose(find);
-    std::sort(list, list + count, [](const char* a, const char* b) { return strcmp(a, b) < 0; });
-    *entries = list;
-    return count;
+    return batch_entries_finish(&list, entries, why, why_size);
 }
 
 int batch_is_folder_link(const char* path) {

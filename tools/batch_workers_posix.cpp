@@ -85,6 +85,13 @@ static int write_whole(int fd, const void* bytes, size_t size) {
     signal(SIGPIPE, SIG_DFL);
     batch_file_guard();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Where memory runs out, the system ends a worker before the run's parent,
+    // which then reports that worker's model and goes on.
+    FILE* oom = fopen("/proc/self/oom_score_adj", "w");
+    if (oom) {
+        fputs("500", oom);
+        fclose(oom);
+    }
     // Freed facets go back to the system rather than into a heap that only
     // grows, so the worker holds what its model in hand needs.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -262,6 +269,10 @@ int batch_workers_run(const BatchOptions* options, const BatchJob* jobs, const i
     close(state.stop_pipe[0]);
     close(state.stop_pipe[1]);
     return stop_signal;
+}
+
+int batch_workers_serve(const BatchOptions*) {
+    return 0;
 }
 
 void batch_workers_end(int stopped) {

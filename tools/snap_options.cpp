@@ -361,6 +361,8 @@ CliResult snap_parse(int argc, char** argv, SnapOptions* options, CliLine* line,
     if (result != CLI_RUN)
         return result;
     int batch = batch_is_wanted(&options->batch);
+    if (!batch && !batch_check_single(&options->batch, error))
+        return CLI_BAD;
     if (!batch && line->name_count != 2) {
         if (line->name_count > 2)
             cli_fail(error, "too many names: \"%s\"", line->names[2]);

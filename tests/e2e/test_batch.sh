@@ -11,17 +11,11 @@ need "$stlsnap" "$make_stl"
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 
+. "$STLVIEW_SOURCE/tests/e2e/batch_models.sh"
+
 lib=$tmp/lib
-mkdir -p "$lib/nested/deeper" "$lib/with space" "$tmp/nomodels" "$tmp/other" "$tmp/pics"
-model letter 500 80 "$lib/a.stl"
-model torus 3000 100 "$lib/nested/deeper/b.STL"
-"$make_stl" --text sphere 800 "$lib/with space/ünï €.stl" 60 || { echo "FAIL: make_stl --text"; exit 1; }
-: >"$lib/empty.stl"
-# A header, then a facet count of -1: not a model on any system.
-{ head -c 80 /dev/zero; printf '\377\377\377\377'; head -c 100 /dev/zero; } >"$lib/garbage.stl"
-printf 'solid nothing\nendsolid nothing\n' >"$lib/hello.stl"
-echo "not a model" >"$lib/readme.txt"
-echo "not a model" >"$tmp/nomodels/readme.txt"
+batch_library "$lib" "ünï €.stl"
+mkdir -p "$tmp/other" "$tmp/pics"
 cp "$lib/a.stl" "$tmp/other/a.stl"
 
 # One run: its exit code in rc, its lines on standard error (the summary
@@ -72,7 +66,8 @@ rc=$?
 check "--from - -0 reads standard input" sh -c "[ $rc = 0 ] && [ -f '$tmp/O/deeper/b.png' ] && [ -f '$tmp/O/ünï €.png' ]"
 
 for bad in "--out O --format gif lib" "--out O --cache-thumbnails lib" "--out O" "--out O --thumbnail 64 --format ppm lib" \
-  "--out O --frames 0 lib" "--out O --sizes large lib" "--cache-thumbnails --turn x:1 lib"; do
+  "--out O --frames 0 lib" "--out O --sizes large lib" "--cache-thumbnails --turn x:1 lib" \
+  "--format ppm lib/a.stl x.ppm" "--update lib/a.stl x.png" "--out O -0 lib"; do
   # shellcheck disable=SC2086
   batch "$tmp/O" $bad
   check "bad options \"$bad\" exit with 2 and a pointer to --help" sh -c "[ $rc = 2 ] && grep -q -- '--help' '$tmp/b.err'"
@@ -159,7 +154,7 @@ rm -rf "$tmp/I"
 pid=$!
 for _ in $(seq 200); do [ -n "$(ls "$tmp/I" 2>/dev/null)" ] && break; sleep 0.02; done
 kill -TERM "$pid"
-wait "$pid"
+wait "$pid" 2>/dev/null
 rc=$?
 written=$(ls "$tmp/I" | wc -l)
 bad=""

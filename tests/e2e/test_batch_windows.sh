@@ -11,15 +11,11 @@ run=$wbuild/wine-run.sh
 need "$stlsnap" "$make_stl" "$run"
 [ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
 
+. "$STLVIEW_SOURCE/tests/e2e/batch_models.sh"
+
+# Plain names: the 32-bit program opens models by their ANSI names.
 lib=$tmp/lib
-mkdir -p "$lib/nested/deeper" "$lib/with space" "$tmp/nomodels"
-model letter 500 80 "$lib/a.stl"
-model torus 3000 100 "$lib/nested/deeper/b.STL"
-"$make_stl" --text sphere 800 "$lib/with space/c d.stl" 60 || { echo "FAIL: make_stl --text"; exit 1; }
-: >"$lib/empty.stl"
-{ head -c 80 /dev/zero; printf '\377\377\377\377'; head -c 100 /dev/zero; } >"$lib/garbage.stl"
-printf 'solid nothing\nendsolid nothing\n' >"$lib/hello.stl"
-echo "not a model" >"$tmp/nomodels/readme.txt"
+batch_library "$lib" "c d.stl"
 printf 'lib/a.stl\r\nlib/with space\r\n' >"$tmp/list"
 
 # Both programs from $tmp, so that the names in their lines are the same.
