@@ -74,6 +74,10 @@ void batch_report(BatchProgress* progress, const BatchJob* job, const BatchResul
 // that interrupted the run, once nothing is in flight.
 int batch_workers_run(const BatchOptions* options, const BatchJob* jobs, const int32_t* order, int32_t count,
                       BatchProgress* progress);
+// batch_run.cpp: whether the job may be handed out now beside busy jobs in
+// hand that are thought to take memory bytes: any job when none is; a
+// large one only then; another when its memory is free beside theirs.
+int batch_may_start(const BatchJob* job, int busy, int64_t memory);
 // Ends the process as the interruption would have.
 void batch_workers_end(int stopped);
 // In a worker process that batch_workers_run started on Windows, serves its

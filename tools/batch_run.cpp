@@ -68,6 +68,20 @@ void batch_report(BatchProgress* progress, const BatchJob* job, const BatchResul
         show_line(progress, now);
 }
 
+// A model this small is handed out without a look at the memory free.
+static const int64_t SMALL_MEMORY = 64 << 20;
+
+int batch_may_start(const BatchJob* job, int busy, int64_t memory) {
+    if (busy == 0)
+        return 1;
+    if (job->team)
+        return 0;
+    if (job->memory + memory <= SMALL_MEMORY)
+        return 1;
+    int64_t free_memory = batch_memory_available();
+    return free_memory < 0 || job->memory + memory <= free_memory;
+}
+
 // Whether the model's picture is newer than it (or as new), as make judges a target.
 static int is_up_to_date(const BatchJob* job) {
     BatchStat stat;

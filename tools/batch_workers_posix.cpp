@@ -20,9 +20,6 @@
 #include "tools/batch.h"
 #include "tools/batch_system.h"
 
-// A model this small is handed out without a look at the memory free.
-static const int64_t SMALL_MEMORY = 64 << 20;
-
 struct BatchWorker {
     pid_t pid;       // 0 before it is started
     int to;          // the jobs' pipe
@@ -153,18 +150,6 @@ static void end_worker(BatchWorker* worker, int signal_number) {
     worker->pid = 0;
 }
 
-// Whether the job may start now beside those in hand.
-static int may_start(const BatchJob* job) {
-    if (state.busy == 0)
-        return 1;
-    if (job->team)
-        return 0;
-    if (job->memory + state.memory <= SMALL_MEMORY)
-        return 1;
-    int64_t free_memory = batch_memory_available();
-    return free_memory < 0 || job->memory + state.memory <= free_memory;
-}
-
 // An idle worker, started if need be; null when none can be had.
 static BatchWorker* idle_worker(const BatchOptions* options, const BatchJob* jobs) {
     for (int i = 0; i < state.count; i++)
@@ -253,7 +238,7 @@ int batch_workers_run(const BatchOptions* options, const BatchJob* jobs, const i
     set_signals(on_stop);
     int32_t next = 0;
     while (stop_signal == 0 && (next < count || state.busy > 0)) {
-        while (stop_signal == 0 && next < count && may_start(&jobs[order[next]]) &&
+        while (stop_signal == 0 && next < count && batch_may_start(&jobs[order[next]], state.busy, state.memory) &&
                hand_out(options, jobs, order[next]))
             next++;
         if (state.busy == 0 && next < count) {

@@ -17,7 +17,6 @@
 #include "tools/batch.h"
 #include "tools/batch_system.h"
 
-static const int64_t SMALL_MEMORY = 64 << 20;
 static const wchar_t* const WORKER_VARIABLE = L"STLSNAP_BATCH_WORKER";
 
 // A job as the pipe carries it, its two paths after it.
@@ -161,17 +160,6 @@ static void end_worker(BatchWorker* worker, int kill) {
     worker->process = nullptr;
 }
 
-static int may_start(const BatchJob* job) {
-    if (state.busy == 0)
-        return 1;
-    if (job->team)
-        return 0;
-    if (job->memory + state.memory <= SMALL_MEMORY)
-        return 1;
-    int64_t free_memory = batch_memory_available();
-    return free_memory < 0 || job->memory + state.memory <= free_memory;
-}
-
 static BatchWorker* idle_worker() {
     for (int i = 0; i < state.count; i++)
         if (state.worker[i].process && state.worker[i].job < 0)
@@ -238,7 +226,8 @@ int batch_workers_run(const BatchOptions* options, const BatchJob* jobs, const i
     SetConsoleCtrlHandler(on_control, TRUE);
     int32_t next = 0;
     while (next < count || state.busy > 0) {
-        while (!stop_asked && next < count && may_start(&jobs[order[next]]) && hand_out(options, jobs, order[next]))
+        while (!stop_asked && next < count && batch_may_start(&jobs[order[next]], state.busy, state.memory) &&
+               hand_out(options, jobs, order[next]))
             next++;
         if (stop_asked && state.busy == 0)
             break;
