@@ -161,15 +161,20 @@ static BatchWorker* idle_worker(const BatchOptions* options, const BatchJob* job
     return nullptr;
 }
 
+// Gives the job to an idle worker; one that ended while idle is replaced once.
 static int hand_out(const BatchOptions* options, const BatchJob* jobs, int32_t index) {
+    JobMessage message = {index, jobs[index].team ? options->workers : 1};
     BatchWorker* worker = idle_worker(options, jobs);
+    if (worker && !write_whole(worker->to, &message, sizeof message)) {
+        end_worker(worker, SIGKILL);
+        worker = idle_worker(options, jobs);
+        if (worker && !write_whole(worker->to, &message, sizeof message)) {
+            end_worker(worker, SIGKILL);
+            worker = nullptr;
+        }
+    }
     if (!worker)
         return 0;
-    JobMessage message = {index, jobs[index].team ? options->workers : 1};
-    if (!write_whole(worker->to, &message, sizeof message)) {
-        end_worker(worker, SIGKILL);
-        return 0;
-    }
     worker->job = index;
     worker->memory = jobs[index].memory;
     state.busy++;

@@ -170,10 +170,14 @@ static BatchWorker* idle_worker() {
     return nullptr;
 }
 
+static int send_job(BatchWorker* worker, const JobMessage* message, const BatchJob* job) {
+    return write_whole(worker->to, message, sizeof *message) &&
+           write_whole(worker->to, job->model, (DWORD)message->model_length) &&
+           write_whole(worker->to, job->out ? job->out : "", (DWORD)message->out_length);
+}
+
+// Gives the job to an idle worker; one that ended while idle is replaced once.
 static int hand_out(const BatchOptions* options, const BatchJob* jobs, int32_t index) {
-    BatchWorker* worker = idle_worker();
-    if (!worker)
-        return 0;
     const BatchJob* job = &jobs[index];
     JobMessage message = {index,
                           job->team ? options->workers : 1,
@@ -182,12 +186,17 @@ static int hand_out(const BatchOptions* options, const BatchJob* jobs, int32_t i
                           job->memory,
                           (int32_t)strlen(job->model),
                           job->out ? (int32_t)strlen(job->out) : 0};
-    if (!write_whole(worker->to, &message, sizeof message) ||
-        !write_whole(worker->to, job->model, (DWORD)message.model_length) ||
-        !write_whole(worker->to, job->out ? job->out : "", (DWORD)message.out_length)) {
+    BatchWorker* worker = idle_worker();
+    if (worker && !send_job(worker, &message, job)) {
         end_worker(worker, 1);
-        return 0;
+        worker = idle_worker();
+        if (worker && !send_job(worker, &message, job)) {
+            end_worker(worker, 1);
+            worker = nullptr;
+        }
     }
+    if (!worker)
+        return 0;
     worker->job = index;
     worker->memory = job->memory;
     state.busy++;
