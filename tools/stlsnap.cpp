@@ -14,6 +14,7 @@
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
 #include "tools/snap_picture.h"
+#include "user/user.h"
 #include "viewer/viewer.h"
 
 static int snap_threads(const SnapOptions* options) {
@@ -56,6 +57,7 @@ static int snap_batch(const SnapOptions* options, const CliLine* line, CliError*
 }
 
 int main(int argc, char** argv) {
+    user_args(&argc, &argv);
     SnapOptions options;
     CliLine line;
     CliError error;
