@@ -11,20 +11,23 @@
 #include <string.h>
 #include <windows.h>
 
+#include "path/wide.h"
 #include "tools/batch_system.h"
 
 enum { WIDE_PATH = 32768 };
 
+// The UTF-16 form of a path into a buffer of WIDE_PATH characters.
 static int widen(const char* path, wchar_t* wide) {
-    return MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, WIDE_PATH) > 0;
+    wchar_t* converted = wide_from_utf8(path);
+    int ok = converted && wcslen(converted) < WIDE_PATH;
+    if (ok)
+        wcscpy(wide, converted);
+    free(converted);
+    return ok;
 }
 
 static char* narrow(const wchar_t* wide) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    char* text = n > 0 ? (char*)malloc((size_t)n) : nullptr;
-    if (text)
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, n, nullptr, nullptr);
-    return text;
+    return wide_to_utf8(wide);
 }
 
 // The system's last error in the words of the C library's messages, so

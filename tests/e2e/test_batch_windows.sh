@@ -1,8 +1,8 @@
 #!/bin/sh
 # stlsnap.exe's batch under Wine against the Linux one: the same pictures
 # (PPM byte for byte, PNG pixel for pixel), the same failure lines and exit
-# codes for a folder of nested, bad and missing models, --from lists and
-# --update; the file managers' cache is refused, as it is Linux's. Needs no
+# codes for a folder of nested, bad and missing models (a name in other
+# scripts among them), --from lists and --update; the file managers' cache is refused, as it is Linux's. Needs no
 # X screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
@@ -13,9 +13,10 @@ need "$stlsnap" "$make_stl" "$run"
 
 . "$STLVIEW_SOURCE/tests/e2e/batch_models.sh"
 
-# Plain names: the 32-bit program opens models by their ANSI names.
+# Wine hands UTF-8 arguments on as such only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
 lib=$tmp/lib
-batch_library "$lib" "c d.stl"
+batch_library "$lib" "ünï €.stl"
 printf 'lib/a.stl\r\nlib/with space\r\n' >"$tmp/list"
 
 # Both programs from $tmp, so that the names in their lines are the same.
