@@ -331,13 +331,13 @@ TEST(PoolTeamFor, AsManyWorkersAsTheWorkCanUseWithinTheTeam) {
     // Without a limit (unpaced) a step takes the team that ends it soonest:
     // at most POOL_FASTEST_WORK items a worker, whatever the step asks; a
     // limit, even of every worker, gives the step's own sizing back.
-    const int64_t large = 8 * POOL_FASTEST_WORK;
-    EXPECT_EQ(pool_team_for(3 * POOL_FASTEST_WORK, large), 3);
-    EXPECT_EQ(pool_team_for(POOL_FASTEST_WORK, large), 1);
-    EXPECT_EQ(pool_team_for(100 * POOL_FASTEST_WORK, large), 6);
+    const int64_t fastest = POOL_FASTEST_WORK, large = 8 * fastest;
+    EXPECT_EQ(pool_team_for(3 * fastest, large), 3);
+    EXPECT_EQ(pool_team_for(fastest, large), 1);
+    EXPECT_EQ(pool_team_for(100 * fastest, large), 6);
     pool_limit_teams(6);
-    EXPECT_EQ(pool_team_for(3 * POOL_FASTEST_WORK, large), 1);
-    EXPECT_EQ(pool_team_for(9 * POOL_FASTEST_WORK, large), 2);
+    EXPECT_EQ(pool_team_for(3 * fastest, large), 1);
+    EXPECT_EQ(pool_team_for(9 * fastest, large), 2);
     pool_limit_teams(0);
     pool_stop();
     EXPECT_EQ(pool_team_for(1000, 1), 1);
