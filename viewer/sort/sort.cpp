@@ -97,11 +97,12 @@ static inline double given_key(const Facet* facets, int32_t p) {
 }
 
 enum {
-    POSITION_BLOCK = 64,              // parts of the positions are whole blocks: whole words of the bit arrays
-    INSERTION_LIMIT = 16,             // runs up to this long are insertion sorted
-    SETTLE_AHEAD = 512,               // ranks ahead of the settling whose runs' records are asked for
-    BUCKET_INSERTION_LIMIT = 32,      // buckets up to this long too
-    TOP_SHIFT = 32 + 3 * DIGIT_BITS,  // an entry's top digit
+    POSITION_BLOCK = 64,                // parts of the positions are whole blocks: whole words of the bit arrays
+    INSERTION_LIMIT = 16,               // runs up to this long are insertion sorted
+    SETTLE_AHEAD = 512,                 // ranks ahead of the settling whose runs' records are asked for
+    SETTLE_PREFETCH_RECORDS = 1 << 21,  // records (96 MB) beyond which they are asked for: far beyond the caches
+    BUCKET_INSERTION_LIMIT = 32,        // buckets up to this long too
+    TOP_SHIFT = 32 + 3 * DIGIT_BITS,    // an entry's top digit
 };
 
 // Count items of size bytes on large pages where the system has them (the
@@ -522,16 +523,23 @@ static void settle_runs(void* unused, int part, int parts) {
     // No entry from the next part's own runs on is read: they may be moving.
     int32_t limit = part + 1 < parts ? job.parts[part + 1].own_runs : ranked;
     int32_t members = 0;
-    int32_t prefetched = job.parts[part].own_runs;
-    for (int32_t i = job.parts[part].own_runs; i < r.end; i++) {
-        prefetch_runs(job.facets, ranking, &prefetched, i + SETTLE_AHEAD, limit);
-        uint64_t code = ranking[i] >> 32;
-        int32_t end = i + 1;
-        while (end < limit && ranking[end] >> 32 == code)
-            end++;
-        if (end - i > 1) {
-            members += settle_run(job.facets, i, end - i, job.parts[part].own_runs, limit);
-            i = end - 1;
+    // Records that fit the caches come soon enough without asking; else the
+    // runs of the next stretch of ranks are asked for before this one's.
+    int prefetching = job.count >= SETTLE_PREFETCH_RECORDS;
+    int32_t lo = job.parts[part].own_runs, prefetched = lo;
+    for (int32_t i = lo; i < r.end;) {
+        int32_t stretch_end = r.end - i > SETTLE_AHEAD ? i + SETTLE_AHEAD : r.end;
+        if (prefetching)
+            prefetch_runs(job.facets, ranking, &prefetched, stretch_end + SETTLE_AHEAD, limit);
+        for (; i < stretch_end; i++) {
+            uint64_t code = ranking[i] >> 32;
+            int32_t end = i + 1;
+            while (end < limit && ranking[end] >> 32 == code)
+                end++;
+            if (end - i > 1) {
+                members += settle_run(job.facets, i, end - i, lo, limit);
+                i = end - 1;
+            }
         }
     }
     job.parts[part].members = members;
