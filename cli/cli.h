@@ -50,10 +50,10 @@ struct CliOperand {
 };
 
 struct CliProgram {
-    const char* name;       // the program's file name, without .exe
-    const char* usage;      // what follows the name on each usage line, '\n' between lines
-    const char* about;      // --help's paragraph after the usage lines
-    const char* epilogue;   // --help's text after the options (the exit status), or null
+    const char* name;      // the program's file name, without .exe
+    const char* usage;     // what follows the name on each usage line, '\n' between lines
+    const char* about;     // --help's paragraph after the usage lines
+    const char* epilogue;  // --help's text after the options (the exit status), or null
     const CliOption* options;
     int option_count;
     const CliOperand* operands;
@@ -75,8 +75,8 @@ enum CliResult {
 
 // The outcome of cli_parse.
 struct CliLine {
-    char** names;     // the names in order (argv's own entries, moved to its front)
-    int name_count;   //
+    char** names;       // the names in order (argv's own entries, moved to its front)
+    int name_count;     //
     const char* shell;  // for CLI_COMPLETION
 };
 

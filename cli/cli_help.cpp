@@ -20,8 +20,7 @@ static void print_indented(const char* text, int indent) {
 
 static void print_option(const CliOption* option) {
     char head[64];
-    snprintf(head, sizeof head, "%s%s%s", option->name, option->value ? " " : "",
-             option->value ? option->value : "");
+    snprintf(head, sizeof head, "%s%s%s", option->name, option->value ? " " : "", option->value ? option->value : "");
     int width = (int)strlen(head);
     if (width > OPTION_COLUMN - 2)
         printf("  %s\n%*s", head, OPTION_COLUMN + 2, "");

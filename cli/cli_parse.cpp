@@ -40,8 +40,7 @@ static int looks_like_option(const char* arg) {
 }
 
 // One option argument at argv[*i]; moves *i past its value when it takes one.
-static CliResult parse_option(const CliProgram* program, int argc, char** argv, int* i, void* target,
-                              CliError* error) {
+static CliResult parse_option(const CliProgram* program, int argc, char** argv, int* i, void* target, CliError* error) {
     const char* arg = argv[*i];
     if (strcmp(arg, "--help") == 0)
         return CLI_HELP;
@@ -96,20 +95,14 @@ CliResult cli_parse(const CliProgram* program, int argc, char** argv, void* targ
 
 int cli_finish(const CliProgram* program, CliResult result, const CliLine* line, const CliError* error) {
     switch (result) {
-    case CLI_HELP:
-        cli_help(program);
-        return 0;
-    case CLI_VERSION:
-        cli_version(program);
-        return 0;
+    case CLI_HELP: cli_help(program); return 0;
+    case CLI_VERSION: cli_version(program); return 0;
     case CLI_COMPLETION:
         if (cli_complete(program, line->shell))
             return 0;
         fprintf(stderr, "%s: no completion for the shell \"%s\" (want bash, zsh or fish)\n", program->name,
                 line->shell);
         return 2;
-    default:
-        fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program->name, error->text, program->name);
-        return 2;
+    default: fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program->name, error->text, program->name); return 2;
     }
 }

@@ -2,11 +2,12 @@
 #include <stdio.h>
 
 #include "model/model.h"
+#include "path/path.h"
 
 ModelLoadResult model_load(const char* path, Model* model) {
     model->facets = nullptr;
     model->count = 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = path_open(path, "rb");
     if (!file)
         return MODEL_CANNOT_OPEN;
     ModelSource source;
