@@ -6,7 +6,7 @@
 
 // The option column's width: the longest "--name VALUE" up to this, longer
 // ones put their text on the next line.
-enum { OPTION_COLUMN = 22 };
+enum { OPTION_COLUMN = 20 };
 
 // Prints text, each '\n' followed by the indent.
 static void print_indented(const char* text, int indent) {

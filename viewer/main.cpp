@@ -18,7 +18,7 @@ static int take_fit(void* target, const char*, CliError*) {
 
 // stlview's options: a new one is one entry here and its handler above.
 static const CliOption view_options[] = {
-    {"--fit", nullptr, CLI_ANY, nullptr, "scale the model once at load to fill 80 % of the window's height or width",
+    {"--fit", nullptr, CLI_ANY, nullptr, "scale the model to fill the window at load:\n80 % of its height or width",
      take_fit},
 };
 
