@@ -23,7 +23,9 @@ const char* const snap_usage =
     "                    not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
     "                    (left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
     "                    frame pixels, x right and y down, ended with the frame; wheel:N,\n"
-    "                    N notches up (negative: down)\n"
+    "                    N notches up (negative: down); or a file: reload:PATH, PATH seen as\n"
+    "                    the model's next version (kept unless whole), drop:PATH, PATH dropped\n"
+    "                    on the window\n"
     "  --turn AXIS:STEPS before the first frame, turn the model STEPS spin steps about\n"
     "                    AXIS (x, y or z), as that key's spin does in STEPS frames; in order\n"
     "  --fit             then scale the model to fill 80 % of the window's height or width\n"
@@ -159,11 +161,17 @@ static int parse_key_list(const char* list, SnapOptions* options, char* error, i
     for (int32_t i = 0; i < n; i++) {
         size_t len;
         const char* entry = next_entry(&cursor, &len);
+        int file = snap_parse_file(entry, len, options);
+        if (file > 0)
+            continue;
         int is_mouse = 0;
-        if (!parse_key_entry(entry, len, &keys[options->key_count], &mouse[options->mouse_count], &is_mouse)) {
+        if (file == 0 ||
+            !parse_key_entry(entry, len, &keys[options->key_count], &mouse[options->mouse_count], &is_mouse)) {
             snprintf(error, (size_t)error_size,
-                     "bad key \"%.*s\" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY or FRAME:wheel:N)", (int)len,
-                     entry);
+                     "bad key \"%.*s\" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY, FRAME:wheel:N, "
+                     "FRAME:reload:PATH or "
+                     "FRAME:drop:PATH)",
+                     (int)len, entry);
             return 0;
         }
         if (is_mouse)
@@ -267,9 +275,16 @@ static int check_together(SnapOptions* options, char* error, int error_size) {
             return 0;
         }
     }
+    for (int32_t i = 0; i < options->file_count; i++) {
+        if (options->files[i].present > options->frames) {
+            snprintf(error, (size_t)error_size, "file at frame %d is past frame %d", (int)options->files[i].present,
+                     (int)options->frames);
+            return 0;
+        }
+    }
     if (!options->thumbnail_size)
         return 1;
-    if (options->frames_given || options->key_count || options->mouse_count) {
+    if (options->frames_given || options->key_count || options->mouse_count || options->file_count) {
         snprintf(error, (size_t)error_size, "a thumbnail is one still frame: no --frames or --keys");
         return 0;
     }
@@ -327,5 +342,6 @@ int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int err
         return 0;
     sort_by_present(options->keys, options->key_count);
     sort_by_present(options->mouse, options->mouse_count);
+    sort_by_present(options->files, options->file_count);
     return 1;
 }

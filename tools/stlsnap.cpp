@@ -22,14 +22,19 @@ static int snap_threads(const SnapOptions* options) {
 
 // Frame N as presented: nothing draws after the present within a frame, so
 // the last frame's motion, input and sort are left out.
-static int write_frame(Model* model, const SnapOptions* options) {
+// Reloads and drops replace the model as in the window.
+static int write_frame(Model* model, const ViewerPlacement* placement, const SnapOptions* options) {
     display_null_script(options->keys, options->key_count);
     display_null_mouse_script(options->mouse, options->mouse_count);
+    display_null_file_script(options->files, options->file_count);
     ViewerState state;
     viewer_start_threads(model, &state, snap_threads(options));
+    viewer_state_file(&state, options->model, options->fit, placement);
     for (int32_t frame = 1; frame < options->frames; frame++)
         viewer_frame(model, &state);
     viewer_frame_picture(model, &state);
+    viewer_state_release(&state);
+    fflush(stdout);
     return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
 }
 
@@ -47,7 +52,8 @@ static int write_thumbnail(Model* model, const SnapOptions* options) {
 // Model, turn, fit, image. Returns the exit code.
 static int snap(const SnapOptions* options) {
     Model model = {nullptr, 0};
-    if (!viewer_open_model(options->model, &model))
+    ViewerPlacement placement;
+    if (!viewer_open_first(options->model, &model, &placement))
         return 0;
     viewer_workers_start(snap_threads(options));
     int ok;
@@ -55,9 +61,10 @@ static int snap(const SnapOptions* options) {
         ok = write_thumbnail(&model, options);
     } else {
         snap_turn(&model, options->turns, options->turn_count);
+        snap_turn_place(&placement, options->turns, options->turn_count);
         if (options->fit)
-            viewer_fit(&model);
-        ok = write_frame(&model, options);
+            viewer_place_scale(&placement, viewer_fit(&model));
+        ok = write_frame(&model, &placement, options);
     }
     free(model.facets);
     viewer_workers_stop();
@@ -79,5 +86,6 @@ int main(int argc, char** argv) {
     free(options.keys);
     free(options.mouse);
     free(options.turns);
+    snap_free_files(&options);
     return code;
 }

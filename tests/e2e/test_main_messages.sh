@@ -134,7 +134,7 @@ imports=$(i686-w64-mingw32-objdump -p "$windows" | sed -n 's/^[[:space:]]*DLL Na
 [ -n "$imports" ] || fail "no imports found in $windows"
 for dll in $imports; do
     case "$dll" in
-    kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | msvcrt.dll) ;;
     *) fail "imports $dll" ;;
     esac
 done
