@@ -19,14 +19,14 @@
 
 // The one watch of the process.
 struct LinuxWatch {
-    int running;        // the thread runs
-    pthread_t thread;   // reads the events and looks at the file
-    int events;         // the inotify descriptor
-    int stop[2];        // a pipe: a byte written ends the thread
-    char* path;         // the file (heap)
-    const char* name;   // its name within the folder, in path
-    void (*wake)();     // called for each version ready
-    WatchSettle settle; // the thread's own
+    int running;         // the thread runs
+    pthread_t thread;    // reads the events and looks at the file
+    int events;          // the inotify descriptor
+    int stop[2];         // a pipe: a byte written ends the thread
+    char* path;          // the file (heap)
+    const char* name;    // its name within the folder, in path
+    void (*wake)();      // called for each version ready
+    WatchSettle settle;  // the thread's own
 };
 
 static LinuxWatch watch;
@@ -143,7 +143,8 @@ int watch_start(const char* path, void (*wake)()) {
     watch.name = slash ? slash + 1 : watch.path;
     watch.wake = wake;
     watch.events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    const uint32_t changes = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+    const uint32_t changes = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                             IN_MOVED_TO;
     int piped = pipe2(watch.stop, O_CLOEXEC) == 0;
     int ok = piped && watch.events >= 0 && inotify_add_watch(watch.events, folder, changes) >= 0;
     WatchStamp shown;
