@@ -1,10 +1,11 @@
 // Files dropped on the window: the first of them, its UTF-16 name made the
 // program's UTF-8 path.
+#include "display/win32/display_win32.h"
+
 #include <shellapi.h>
 #include <stdlib.h>
 
 #include "display/display.h"
-#include "display/win32/display_win32.h"
 
 void display_win32_drop(HDROP drop) {
     UINT length = DragQueryFileW(drop, 0, NULL, 0);

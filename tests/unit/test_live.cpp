@@ -150,13 +150,13 @@ TEST(WholeModel, AVersionIsWholeOnlyWhenItsSizeOrItsEndSaysSo) {
 // was told of or not.
 struct Look {
     const char* what;
-    int64_t ms;      // time of the look
-    int changed;     // the system told of a change before it
-    int exists;      // the stamp seen
+    int64_t ms;   // time of the look
+    int changed;  // the system told of a change before it
+    int exists;   // the stamp seen
     int64_t size;
     int64_t mtime;
     uint64_t id;
-    int ready;       // the rule hands the version over
+    int ready;  // the rule hands the version over
 };
 
 TEST(Settle, AVersionIsHandedOverOnceItHeldStill) {
@@ -203,8 +203,8 @@ TEST(Settle, AHandedVersionIsTakenWhenWholeAndKeptWithOneLineWhenNot) {
     struct Version {
         const char* what;
         std::string bytes;
-        int taken;        // the model is replaced
-        const char* line; // the start of the line printed, or ""
+        int taken;         // the model is replaced
+        const char* line;  // the start of the line printed, or ""
     };
     const Version versions[] = {
         {"a growing binary, its count ahead", sphere.substr(0, 84 + 50 * 5), 0, "\nKept the shown model: "},
@@ -253,9 +253,8 @@ TEST(Settle, AHandedVersionIsTakenWhenWholeAndKeptWithOneLineWhenNot) {
 // bytes of reload_path written over path before it and the state's reload
 // set, as the window's watcher does between frames. The last picture.
 enum ReloadWay { RELOAD_LATCHED, RELOAD_ASKED };
-PixelCapture run_frames(const std::string& path, const std::vector<NullKey>& keys,
-                        const std::vector<NullMouse>& mouse, int32_t frames, int32_t reload_frame,
-                        const std::string& reload_path, ReloadWay way) {
+PixelCapture run_frames(const std::string& path, const std::vector<NullKey>& keys, const std::vector<NullMouse>& mouse,
+                        int32_t frames, int32_t reload_frame, const std::string& reload_path, ReloadWay way) {
     const std::string shown_bytes = read_bytes(path);
     Model model;
     ViewerPlacement placement;
@@ -306,7 +305,8 @@ int32_t beyond_a_pixel(const PixelCapture& a, const PixelCapture& b) {
             for (int32_t dy = -1; dy <= 1 && !near; dy++)
                 for (int32_t dx = -1; dx <= 1 && !near; dx++) {
                     int32_t nx = x + dx, ny = y + dy;
-                    near = nx >= 0 && ny >= 0 && nx < FRAME_WIDTH && ny < FRAME_HEIGHT && close_grey(capture_at(b, nx, ny), c);
+                    near = nx >= 0 && ny >= 0 && nx < FRAME_WIDTH && ny < FRAME_HEIGHT &&
+                           close_grey(capture_at(b, nx, ny), c);
                 }
             far += !near;
         }
