@@ -13,27 +13,6 @@
 
 #include "tools/image_write.h"
 
-const char* const snap_usage =
-    "usage: stlsnap [--frames N] [--keys F:INPUT,...] [--turn AXIS:STEPS,...] [--fit] [--threads N]\n"
-    "               MODEL OUT.png|OUT.ppm\n"
-    "       stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png\n"
-    "  --frames N        write the picture presented in frame N (default 1)\n"
-    "  --keys F:INPUT    during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
-    "                    up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
-    "                    not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
-    "                    (left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
-    "                    frame pixels, x right and y down, ended with the frame; wheel:N,\n"
-    "                    N notches up (negative: down); or a file: reload:PATH, PATH seen as\n"
-    "                    the model's next version (kept unless whole), drop:PATH, PATH dropped\n"
-    "                    on the window\n"
-    "  --turn AXIS:STEPS before the first frame, turn the model STEPS spin steps about\n"
-    "                    AXIS (x, y or z), as that key's spin does in STEPS frames; in order\n"
-    "  --fit             then scale the model to fill 80 % of the window's height or width\n"
-    "  --thumbnail SIZE  fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
-    "                    says otherwise, draw in depth order, and write the drawn area as a\n"
-    "                    PNG of at most SIZE x SIZE (16..1024), transparent elsewhere\n"
-    "  --threads N       work on N threads (default: STLVIEW_THREADS, else all); the same picture\n";
-
 struct KeyName {
     const char* name;
     int32_t code;
@@ -72,23 +51,34 @@ static int parse_signed(const char* text, const char** end, long long high, int3
     return 1;
 }
 
+// The mouse inputs of --keys, by the word that starts them.
+struct MouseForm {
+    const char* word;
+    int32_t kind;  // NullMouseKind
+};
+
+static const MouseForm mouse_forms[] = {{"drag:", NULL_DRAG}, {"pan:", NULL_PAN}, {"wheel:", NULL_WHEEL}};
+
+// The file inputs of --keys (F:reload:PATH, F:drop:PATH), offered by the
+// completions; the watching's parser takes them.
+static const char* const file_forms[] = {"reload:", "drop:"};
+
 int snap_parse_mouse(const char* text, NullMouse* mouse) {
+    const MouseForm* form = nullptr;
+    for (const MouseForm& f : mouse_forms)
+        if (strncasecmp(text, f.word, strlen(f.word)) == 0)
+            form = &f;
+    if (!form)
+        return 0;
+    mouse->kind = form->kind;
+    mouse->dy = 0;
     const char* rest;
-    if (strncasecmp(text, "wheel:", 6) == 0) {
-        mouse->kind = NULL_WHEEL;
-        mouse->dy = 0;
-        return parse_signed(text + 6, &rest, MOUSE_ENTRY_LIMIT, &mouse->dx) && *rest == '\0';
-    }
-    if (strncasecmp(text, "drag:", 5) == 0)
-        mouse->kind = NULL_DRAG;
-    else if (strncasecmp(text, "pan:", 4) == 0)
-        mouse->kind = NULL_PAN;
-    else
+    const char* dx = text + strlen(form->word);
+    if (!parse_signed(dx, &rest, MOUSE_ENTRY_LIMIT, &mouse->dx))
         return 0;
-    const char* dx = strchr(text, ':') + 1;
-    if (!parse_signed(dx, &rest, MOUSE_ENTRY_LIMIT, &mouse->dx) || *rest != ':')
-        return 0;
-    return parse_signed(rest + 1, &rest, MOUSE_ENTRY_LIMIT, &mouse->dy) && *rest == '\0';
+    if (form->kind == NULL_WHEEL)
+        return *rest == '\0';
+    return *rest == ':' && parse_signed(rest + 1, &rest, MOUSE_ENTRY_LIMIT, &mouse->dy) && *rest == '\0';
 }
 
 int snap_parse_key(const char* text, int32_t* code) {
@@ -145,7 +135,7 @@ static void sort_by_present(Entry* entries, int32_t count) {
 }
 
 // Parses a whole --keys list into options->keys.
-static int parse_key_list(const char* list, SnapOptions* options, char* error, int error_size) {
+static int parse_key_list(const char* list, SnapOptions* options, CliError* error) {
     int32_t n = count_entries(list);
     NullKey* keys = (NullKey*)realloc(options->keys, (size_t)(options->key_count + n) * sizeof(NullKey));
     if (keys)
@@ -154,7 +144,7 @@ static int parse_key_list(const char* list, SnapOptions* options, char* error, i
     if (mouse)
         options->mouse = mouse;
     if (!keys || !mouse) {
-        snprintf(error, (size_t)error_size, "no memory for %d keys", (int)n);
+        cli_fail(error, "no memory for %d keys", (int)n);
         return 0;
     }
     const char* cursor = list;
@@ -167,10 +157,9 @@ static int parse_key_list(const char* list, SnapOptions* options, char* error, i
         int is_mouse = 0;
         if (file == 0 ||
             !parse_key_entry(entry, len, &keys[options->key_count], &mouse[options->mouse_count], &is_mouse)) {
-            snprintf(error, (size_t)error_size,
+            cli_fail(error,
                      "bad key \"%.*s\" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY, FRAME:wheel:N, "
-                     "FRAME:reload:PATH or "
-                     "FRAME:drop:PATH)",
+                     "FRAME:reload:PATH or FRAME:drop:PATH)",
                      (int)len, entry);
             return 0;
         }
@@ -182,6 +171,9 @@ static int parse_key_list(const char* list, SnapOptions* options, char* error, i
     return 1;
 }
 
+// The axes of --turn, by the word that starts an entry.
+static const char* const turn_words[] = {"x:", "y:", "z:"};
+
 // One "AXIS:STEPS" entry of length len.
 static int parse_turn_entry(const char* entry, size_t len, SnapTurn* turn) {
     if (len < 3 || entry[1] != ':')
@@ -191,20 +183,19 @@ static int parse_turn_entry(const char* entry, size_t len, SnapTurn* turn) {
         return 0;
     memcpy(buffer, entry + 2, len - 2);
     buffer[len - 2] = '\0';
-    const char* axes = "xyz";
-    const char* axis = strchr(axes, tolower((unsigned char)entry[0]));
-    if (!axis)
-        return 0;
-    turn->axis = (int)(axis - axes);
-    return parse_int(buffer, 0, INT32_MAX, &turn->steps);
+    turn->axis = -1;
+    for (int axis = 0; axis < 3; axis++)
+        if (tolower((unsigned char)entry[0]) == turn_words[axis][0])
+            turn->axis = axis;
+    return turn->axis >= 0 && parse_int(buffer, 0, INT32_MAX, &turn->steps);
 }
 
 // Parses a whole --turn list onto the end of options->turns.
-static int parse_turn_list(const char* list, SnapOptions* options, char* error, int error_size) {
+static int parse_turn_list(const char* list, SnapOptions* options, CliError* error) {
     int32_t n = count_entries(list);
     SnapTurn* turns = (SnapTurn*)realloc(options->turns, (size_t)(options->turn_count + n) * sizeof(SnapTurn));
     if (!turns) {
-        snprintf(error, (size_t)error_size, "no memory for %d turns", (int)n);
+        cli_fail(error, "no memory for %d turns", (int)n);
         return 0;
     }
     options->turns = turns;
@@ -214,7 +205,7 @@ static int parse_turn_list(const char* list, SnapOptions* options, char* error, 
         size_t len;
         const char* entry = next_entry(&cursor, &len);
         if (!parse_turn_entry(entry, len, &turns[options->turn_count])) {
-            snprintf(error, (size_t)error_size, "bad turn \"%.*s\" (want x, y or z:STEPS)", (int)len, entry);
+            cli_fail(error, "bad turn \"%.*s\" (want x, y or z:STEPS)", (int)len, entry);
             return 0;
         }
         options->turn_count++;
@@ -222,74 +213,127 @@ static int parse_turn_list(const char* list, SnapOptions* options, char* error, 
     return 1;
 }
 
-// One option with its value; returns 0 with error set when it is bad.
-static int parse_option(const char* name, const char* value, SnapOptions* options, char* error, int error_size) {
-    if (!value) {
-        snprintf(error, (size_t)error_size, "%s needs a value", name);
-        return 0;
-    }
-    if (strcmp(name, "--frames") == 0) {
-        if (parse_int(value, 1, INT32_MAX, &options->frames)) {
-            options->frames_given = 1;
-            return 1;
-        }
-        snprintf(error, (size_t)error_size, "bad frame count \"%s\" (want 1 or more)", value);
-        return 0;
-    }
-    if (strcmp(name, "--thumbnail") == 0) {
-        if (parse_int(value, THUMBNAIL_MIN, THUMBNAIL_MAX, &options->thumbnail_size))
-            return 1;
-        snprintf(error, (size_t)error_size, "bad thumbnail size \"%s\" (want %d to %d)", value, THUMBNAIL_MIN,
-                 THUMBNAIL_MAX);
-        return 0;
-    }
-    if (strcmp(name, "--threads") == 0) {
-        if (parse_int(value, 1, INT32_MAX, &options->threads))
-            return 1;
-        snprintf(error, (size_t)error_size, "bad thread count \"%s\" (want 1 or more)", value);
-        return 0;
-    }
-    if (strcmp(name, "--turn") == 0)
-        return parse_turn_list(value, options, error, error_size);
-    return parse_key_list(value, options, error, error_size);
+static int take_frames(void* target, const char* value, CliError* error) {
+    SnapOptions* options = (SnapOptions*)target;
+    options->frames_given = 1;
+    if (parse_int(value, 1, INT32_MAX, &options->frames))
+        return 1;
+    return cli_fail(error, "bad frame count \"%s\" (want 1 or more)", value);
 }
 
-static int takes_value(const char* arg) {
-    return strcmp(arg, "--frames") == 0 || strcmp(arg, "--keys") == 0 || strcmp(arg, "--turn") == 0 ||
-           strcmp(arg, "--thumbnail") == 0 || strcmp(arg, "--threads") == 0;
+static int take_keys(void* target, const char* value, CliError* error) {
+    return parse_key_list(value, (SnapOptions*)target, error);
 }
+
+static int take_turn(void* target, const char* value, CliError* error) {
+    return parse_turn_list(value, (SnapOptions*)target, error);
+}
+
+static int take_fit(void* target, const char*, CliError*) {
+    ((SnapOptions*)target)->fit = 1;
+    return 1;
+}
+
+static int take_thumbnail(void* target, const char* value, CliError* error) {
+    if (parse_int(value, THUMBNAIL_MIN, THUMBNAIL_MAX, &((SnapOptions*)target)->thumbnail_size))
+        return 1;
+    return cli_fail(error, "bad thumbnail size \"%s\" (want %d to %d)", value, THUMBNAIL_MIN, THUMBNAIL_MAX);
+}
+
+static int take_threads(void* target, const char* value, CliError* error) {
+    if (parse_int(value, 1, INT32_MAX, &((SnapOptions*)target)->threads))
+        return 1;
+    return cli_fail(error, "bad thread count \"%s\" (want 1 or more)", value);
+}
+
+// What --keys offers after "F:": the key names, the mouse's and the files' inputs.
+static const char* key_word(int i) {
+    const int keys = (int)(sizeof key_names / sizeof key_names[0]);
+    const int mice = (int)(sizeof mouse_forms / sizeof mouse_forms[0]);
+    const int files = (int)(sizeof file_forms / sizeof file_forms[0]);
+    if (i < keys)
+        return key_names[i].name;
+    if (i < keys + mice)
+        return mouse_forms[i - keys].word;
+    return i < keys + mice + files ? file_forms[i - keys - mice] : nullptr;
+}
+
+static const char* turn_word(int i) {
+    return i < 3 ? turn_words[i] : nullptr;
+}
+
+// stlsnap's options: a new one is one entry here and its handler above (or
+// in a file of its own, declared in a header).
+static const CliOption snap_options[] = {
+    {"--frames", "N", CLI_ANY, nullptr, "write the picture presented in frame N (default 1)", take_frames},
+    {"--keys", "F:INPUT,...", CLI_FRAMED, key_word,
+     "during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
+     "up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
+     "not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
+     "(left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
+     "frame pixels, x right and y down, ended with the frame; wheel:N,\n"
+     "N notches up (negative: down), each a scale by 2^(1/4); or a file:\n"
+     "reload:PATH, PATH seen as the model's next version (kept, with one\n"
+     "line, unless it is whole), drop:PATH, PATH dropped on the window",
+     take_keys},
+    {"--turn", "AXIS:STEPS,...", CLI_LIST, turn_word,
+     "before the first frame, turn the model STEPS spin steps about\n"
+     "AXIS (x, y or z), as that key's spin does in STEPS frames; in order",
+     take_turn},
+    {"--fit", nullptr, CLI_ANY, nullptr, "then scale the model to fill 80 % of the window's height or width", take_fit},
+    {"--thumbnail", "SIZE", CLI_ANY, nullptr,
+     "fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
+     "says otherwise, draw in depth order, and write the drawn area as a\n"
+     "PNG of at most SIZE x SIZE (16..1024), transparent elsewhere",
+     take_thumbnail},
+    {"--threads", "N", CLI_ANY, nullptr, "work on N threads (default: STLVIEW_THREADS, else all); the same picture",
+     take_threads},
+};
+
+static const CliOperand snap_operands[] = {{"MODEL", CLI_MODEL, nullptr}, {"OUT", CLI_FILE, nullptr}};
+
+const CliProgram snap_program = {
+    "stlsnap",
+    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png",
+    "Writes the picture that stlview presents in a frame, or a thumbnail, without a window.",
+    "Exit status: 0 when the image is written, or the model is refused with its one\n"
+    "line on standard output; 1 when the image cannot be written; 2 for bad options.",
+    snap_options,
+    (int)(sizeof snap_options / sizeof snap_options[0]),
+    snap_operands,
+    2,
+    0,
+};
 
 // What the options say together, once all are read.
-static int check_together(SnapOptions* options, char* error, int error_size) {
+static int check_together(SnapOptions* options, CliError* error) {
     for (int32_t i = 0; i < options->key_count; i++) {
         if (options->keys[i].present > options->frames) {
-            snprintf(error, (size_t)error_size, "key at frame %d is past frame %d", (int)options->keys[i].present,
-                     (int)options->frames);
+            cli_fail(error, "key at frame %d is past frame %d", (int)options->keys[i].present, (int)options->frames);
             return 0;
         }
     }
     for (int32_t i = 0; i < options->mouse_count; i++) {
         if (options->mouse[i].present > options->frames) {
-            snprintf(error, (size_t)error_size, "mouse input at frame %d is past frame %d",
-                     (int)options->mouse[i].present, (int)options->frames);
+            cli_fail(error, "mouse input at frame %d is past frame %d", (int)options->mouse[i].present,
+                     (int)options->frames);
             return 0;
         }
     }
     for (int32_t i = 0; i < options->file_count; i++) {
         if (options->files[i].present > options->frames) {
-            snprintf(error, (size_t)error_size, "file at frame %d is past frame %d", (int)options->files[i].present,
-                     (int)options->frames);
+            cli_fail(error, "file at frame %d is past frame %d", (int)options->files[i].present, (int)options->frames);
             return 0;
         }
     }
     if (!options->thumbnail_size)
         return 1;
     if (options->frames_given || options->key_count || options->mouse_count || options->file_count) {
-        snprintf(error, (size_t)error_size, "a thumbnail is one still frame: no --frames or --keys");
+        cli_fail(error, "a thumbnail is one still frame: no --frames or --keys");
         return 0;
     }
     if (image_is_ppm_name(options->out)) {
-        snprintf(error, (size_t)error_size, "a thumbnail is a PNG, not \"%s\"", options->out);
+        cli_fail(error, "a thumbnail is a PNG, not \"%s\"", options->out);
         return 0;
     }
     options->fit = 1;
@@ -297,7 +341,7 @@ static int check_together(SnapOptions* options, char* error, int error_size) {
         return 1;
     options->turns = (SnapTurn*)malloc(sizeof snap_three_quarter);
     if (!options->turns) {
-        snprintf(error, (size_t)error_size, "no memory for the view");
+        cli_fail(error, "no memory for the view");
         return 0;
     }
     memcpy(options->turns, snap_three_quarter, sizeof snap_three_quarter);
@@ -305,43 +349,25 @@ static int check_together(SnapOptions* options, char* error, int error_size) {
     return 1;
 }
 
-// Options first or anywhere; "--" ends them. Exactly two names remain.
-int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size) {
+CliResult snap_parse(int argc, char** argv, SnapOptions* options, CliLine* line, CliError* error) {
     *options = SnapOptions{};
     options->frames = 1;
-    const char* names[2];
-    int name_count = 0;
-    int options_done = 0;
-    for (int i = 1; i < argc; i++) {
-        const char* arg = argv[i];
-        if (!options_done && strcmp(arg, "--") == 0) {
-            options_done = 1;
-        } else if (!options_done && takes_value(arg)) {
-            const char* value = i + 1 < argc ? argv[++i] : nullptr;
-            if (!parse_option(arg, value, options, error, error_size))
-                return 0;
-        } else if (!options_done && strcmp(arg, "--fit") == 0) {
-            options->fit = 1;
-        } else if (!options_done && arg[0] == '-' && arg[1] != '\0') {
-            snprintf(error, (size_t)error_size, "unknown option \"%s\"", arg);
-            return 0;
-        } else if (name_count == 2) {
-            snprintf(error, (size_t)error_size, "too many names: \"%s\"", arg);
-            return 0;
-        } else {
-            names[name_count++] = arg;
-        }
+    CliResult result = cli_parse(&snap_program, argc, argv, options, line, error);
+    if (result != CLI_RUN)
+        return result;
+    if (line->name_count != 2) {
+        if (line->name_count > 2)
+            cli_fail(error, "too many names: \"%s\"", line->names[2]);
+        else
+            cli_fail(error, "want a MODEL and an OUT image");
+        return CLI_BAD;
     }
-    if (name_count != 2) {
-        snprintf(error, (size_t)error_size, "want a MODEL and an OUT image");
-        return 0;
-    }
-    options->model = names[0];
-    options->out = names[1];
-    if (!check_together(options, error, error_size))
-        return 0;
+    options->model = line->names[0];
+    options->out = line->names[1];
+    if (!check_together(options, error))
+        return CLI_BAD;
     sort_by_present(options->keys, options->key_count);
     sort_by_present(options->mouse, options->mouse_count);
     sort_by_present(options->files, options->file_count);
-    return 1;
+    return CLI_RUN;
 }

@@ -1,8 +1,11 @@
-// stlsnap's command line:
-//   stlsnap [--frames N] [--keys F:KEY|F:drag:DX:DY|F:pan:DX:DY|F:wheel:N,...] [--turn AXIS:STEPS,...] [--fit]
-//   [--threads N] MODEL OUT.png|OUT.ppm stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
+// stlsnap's command line, described once (snap_program) for its parser, its
+// --help and the shells' completions:
+//   stlsnap [OPTION]... MODEL OUT.png|OUT.ppm
+//   stlsnap --thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png
 #pragma once
 #include <stdint.h>
+
+#include "cli/cli.h"
 
 #include "display/null/display_null.h"
 #include "tools/snap_view.h"
@@ -28,14 +31,14 @@ struct SnapOptions {
 
 enum { THUMBNAIL_MIN = 16, THUMBNAIL_MAX = 1024 };
 
-// The usage lines, for standard error.
-extern const char* const snap_usage;
+// The options, the names and the help.
+extern const CliProgram snap_program;
 
-// Parses argv. Returns 1 and fills options, or 0 and writes why into error
-// (a NUL-terminated sentence of at most error_size bytes). Either way
-// options->keys, options->mouse and options->turns are heap blocks or null, for the caller
-// to free.
-int snap_parse(int argc, char** argv, SnapOptions* options, char* error, int error_size);
+// Parses argv: CLI_RUN with options filled, or what cli_finish answers
+// (--help, --version, a refusal with its reason in error) for line. Either way
+// options->keys, options->mouse and options->turns are heap blocks or null,
+// for the caller to free.
+CliResult snap_parse(int argc, char** argv, SnapOptions* options, CliLine* line, CliError* error);
 
 // The mouse entry of --keys after its "F:": drag:DX:DY, pan:DX:DY or wheel:N,
 // whole numbers of at most MOUSE_ENTRY_LIMIT in size. Returns 1 and fills

@@ -272,10 +272,14 @@ static int32_t param_for(StlShape shape, int32_t wanted) {
     return (int32_t)p;
 }
 
-int stlgen_parse_shape(const char* name, StlShape* shape) {
+const char* stlgen_shape_name(int i) {
     static const char* const NAMES[4] = {"cube", "sphere", "torus", "letter"};
-    for (int i = 0; i < 4; i++) {
-        if (strcmp(name, NAMES[i]) == 0) {
+    return i >= 0 && i < 4 ? NAMES[i] : nullptr;
+}
+
+int stlgen_parse_shape(const char* name, StlShape* shape) {
+    for (int i = 0; stlgen_shape_name(i); i++) {
+        if (strcmp(name, stlgen_shape_name(i)) == 0) {
             *shape = (StlShape)i;
             return 1;
         }

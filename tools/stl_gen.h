@@ -15,6 +15,9 @@ enum StlShape {
                  // it has no mirror or rotational symmetry, so flips show
 };
 
+// The name of shape i (StlShape order), null past the last.
+const char* stlgen_shape_name(int i);
+
 // Parses "cube", "sphere", "torus" or "letter"; returns 0 for any other name.
 int stlgen_parse_shape(const char* name, StlShape* shape);
 

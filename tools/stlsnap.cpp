@@ -76,12 +76,10 @@ static int snap(const SnapOptions* options) {
 
 int main(int argc, char** argv) {
     SnapOptions options;
-    char error[200];
-    int code = 2;
-    if (snap_parse(argc, argv, &options, error, (int)sizeof error))
-        code = snap(&options);
-    else
-        fprintf(stderr, "stlsnap: %s\n%s", error, snap_usage);
+    CliLine line;
+    CliError error;
+    CliResult result = snap_parse(argc, argv, &options, &line, &error);
+    int code = result == CLI_RUN ? snap(&options) : cli_finish(&snap_program, result, &line, &error);
     // A tool returns from main: leave nothing for a leak check to report.
     free(options.keys);
     free(options.mouse);

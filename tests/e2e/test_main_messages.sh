@@ -71,12 +71,13 @@ messages() {
     run_case "$* a directory" "${nl}Unable to Open FILE" "$@" "$work"
     run_case "$* count -1" "${nl}Unable to allocate Memory for -1 Facets" "$@" "$work/minus_one.stl"
     run_case "$* count 2^31" "${nl}Unable to allocate Memory for -2147483648 Facets" "$@" "$work/min_int.stl"
-    # --fit comes first and takes one file; the messages are the same.
+    # --fit, anywhere before the file or after it, takes one file; the messages are the same.
     run_case "$* --fit, nonexistent file" "${nl}Unable to Open FILE" "$@" --fit "$work/no such file.stl"
     run_case "$* --fit, count -1" "${nl}Unable to allocate Memory for -1 Facets" "$@" --fit "$work/minus_one.stl"
     run_case "$* --fit and two files" "${nl}Usage: Input a STL file" "$@" --fit a b
-    run_case "$* a file, then --fit" "${nl}Usage: Input a STL file" "$@" "$work/minus_one.stl" --fit
-    run_case "$* --fit alone is a file name" "${nl}Unable to Open FILE" "$@" --fit
+    run_case "$* a file, then --fit" "${nl}Unable to allocate Memory for -1 Facets" "$@" "$work/minus_one.stl" --fit
+    run_case "$* --fit alone" "${nl}Usage: Input a STL file" "$@" --fit
+    run_case "$* --fit after -- is a file name" "${nl}Unable to Open FILE" "$@" -- --fit
 }
 
 lf='

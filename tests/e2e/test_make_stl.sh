@@ -16,12 +16,13 @@ fail() {
 
 for args in "" "cube" "cube 12" "cone 12 $work/x.stl" "cube 0 $work/x.stl" "cube -3 $work/x.stl" \
     "cube 12x $work/x.stl" "cube 2147483648 $work/x.stl" "cube 12 $work/x.stl extra" \
-    "--text" "--text cube 12" "cube --text 12 $work/x.stl" "--binary cube 12 $work/x.stl"; do
+    "--text" "--text cube 12" "--binary cube 12 $work/x.stl" "--text=1 cube 12 $work/x.stl"; do
     # shellcheck disable=SC2086
     "$make_stl" $args >"$work/out" 2>"$work/err"
     rc=$?
     [ "$rc" = 2 ] || fail "make_stl $args: exit code $rc, want 2"
-    grep -q '^usage: make_stl \[--text\] SHAPE FACETS OUT.stl' "$work/err" || fail "make_stl $args: no usage on stderr"
+    [ "$(tail -n 1 "$work/err")" = "Try 'make_stl --help'." ] && [ "$(wc -l <"$work/err")" = 2 ] ||
+        fail "make_stl $args: no short error on stderr"
     [ -s "$work/out" ] && fail "make_stl $args: wrote to stdout"
     [ -e "$work/x.stl" ] && fail "make_stl $args: wrote a file"
 done

@@ -9,15 +9,14 @@ need "$stlsnap" "$make_stl" "$stlview"
 model letter 500 80 "$tmp/letter.stl"
 model torus 2000 100 "$tmp/torus.stl"
 
-echo "== bad options: usage on standard error, exit code 2, no image"
+echo "== bad options: the reason and a pointer to --help on standard error, exit code 2, no image"
 refuses() { # description, then stlsnap's arguments
   d=$1; shift
   rm -f "$tmp/o.png"
   "$stlsnap" "$@" >"$tmp/o.out" 2>"$tmp/o.err"
   rc=$?
-  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] &&
-     grep -q '^usage: stlsnap \[--frames N\] \[--keys F:INPUT,...\] ' "$tmp/o.err" &&
-     head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .'; then
+  if [ "$rc" = 2 ] && [ ! -s "$tmp/o.out" ] && [ ! -e "$tmp/o.png" ] && [ "$(wc -l <"$tmp/o.err")" = 2 ] &&
+     head -n 1 "$tmp/o.err" | grep -q '^stlsnap: .' && [ "$(tail -n 1 "$tmp/o.err")" = "Try 'stlsnap --help'." ]; then
     ok "refused: $d"
   else
     fail "refused: $d (exit $rc; stderr: $(head -n 1 "$tmp/o.err"))"
@@ -271,8 +270,8 @@ snap --fit --frames 2 "$tmp/empty.stl" "$tmp/fitempty.png"
 check "--fit of an empty model: a black frame" test "$(centroid "$tmp/fitempty.png")" = none
 
 echo "== thumbnails"
-view=$("$stlsnap" 2>&1 | sed -n 's/.*three-quarter view (--turn \([^)]*\)).*/\1/p')
-check "the usage names the thumbnail's view ($view)" test -n "$view"
+view=$("$stlsnap" --help | sed -n 's/.*three-quarter view (--turn \([^)]*\)).*/\1/p')
+check "the help names the thumbnail's view ($view)" test -n "$view"
 snap --thumbnail 256 "$L" "$tmp/th.png"
 check "a thumbnail is an 8-bit RGBA PNG" test "$(identify -format '%[channels] %z' "$tmp/th.png")" = "srgba 8"
 set -- $(identify -format '%w %h' "$tmp/th.png")

@@ -85,6 +85,6 @@ winsnap "$tmp/missing.stl" "$tmp/m.png"
 check "a missing model: the same message, exit code 0 (got $rc), no picture" sh -c \
   "[ '$rc' = 0 ] && [ -s '$tmp/l.out' ] && cmp -s '$tmp/l.out' '$tmp/w.out' && [ ! -e '$tmp/m.png' ]"
 winsnap --frames 0 "$tmp/letter.stl" "$tmp/m.png"
-check "a bad option: exit code 2 (got $rc), the usage on standard error" sh -c \
-  "[ '$rc' = 2 ] && grep -q '^usage: stlsnap ' '$tmp/w.err' && [ ! -e '$tmp/m.png' ]"
+check "a bad option: exit code 2 (got $rc), the reason on standard error" sh -c \
+  "[ '$rc' = 2 ] && grep -q '^stlsnap: bad frame count' '$tmp/w.err' && [ ! -e '$tmp/m.png' ]"
 exit $status

@@ -44,8 +44,7 @@ static char* uri_list(int count, char** paths) {
     for (int i = 0; i < count; i++) {
         p += sprintf(p, "file://");
         for (const unsigned char* c = (const unsigned char*)paths[i]; *c; c++) {
-            if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                strchr("/-_.~", *c))
+            if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || strchr("/-_.~", *c))
                 *p++ = (char)*c;
             else
                 p += sprintf(p, "%%%02X", *c);
@@ -93,8 +92,8 @@ int main(int argc, char** argv) {
     XGetWindowAttributes(display, target, &attributes);
     int x, y;
     Window child;
-    XTranslateCoordinates(display, target, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2,
-                          &x, &y, &child);
+    XTranslateCoordinates(display, target, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2, &x,
+                          &y, &child);
     send_xdnd("XdndEnter", 5L << 24, (long)atom("text/uri-list"), 0, 0);
     send_xdnd("XdndPosition", 0, ((long)x << 16) | y, CurrentTime, (long)atom("XdndActionCopy"));
     int dropped = 0;
