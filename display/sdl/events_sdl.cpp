@@ -60,16 +60,14 @@ static void handle_window_event(const SDL_WindowEvent* window) {
 
 // Of the files of one drop only the first is opened.
 static void handle_drop(const SDL_DropEvent* drop) {
-    if (drop->type == SDL_DROPBEGIN) {
-        display_sdl.drop_taken = 0;
-    } else if (drop->type == SDL_DROPFILE) {
-        if (!display_sdl.drop_taken && drop->file)
-            file_latch_drop(drop->file);
-        display_sdl.drop_taken = 1;
-        SDL_free(drop->file);
-    } else if (drop->type == SDL_DROPCOMPLETE) {
-        display_sdl.drop_taken = 0;
+    if (drop->type != SDL_DROPFILE) {
+        display_sdl.drop_taken = 0;  // a drop begins or is complete
+        return;
     }
+    if (!display_sdl.drop_taken && drop->file)
+        file_latch_drop(drop->file);
+    display_sdl.drop_taken = 1;
+    SDL_free(drop->file);
 }
 
 void display_sdl_handle_event(const SDL_Event* event) {

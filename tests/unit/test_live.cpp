@@ -326,6 +326,7 @@ struct ViewScript {
     std::vector<NullMouse> mouse;
 };
 
+// NOLINTNEXTLINE(cert-err58-cpp): a test's table; no memory for it ends the test anyway
 const ViewScript view_scripts[] = {
     {"the first view", {}, {}},
     {"spins about all three axes, long past a turn",
