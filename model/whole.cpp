@@ -1,11 +1,9 @@
 // Whether a version of a file reads as a whole model: the test a file that
 // another program is writing must pass before it replaces the one shown. A
 // binary file is whole when its size is exactly its count's records, a text
-// file when its last facet is followed by "endsolid"; and either only when
-// it holds a finite facet.
-#include <math.h>
+// file when its last facet is followed by "endsolid" (model_load_whole then
+// asks for a finite facet too).
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -107,40 +105,4 @@ int model_check_whole(ModelSource* source, ModelCheck* check) {
     if (source->failed)
         return 0;
     return format == MODEL_TEXT ? check_text(source, check) : check_binary(source, check);
-}
-
-static int has_finite_facet(const Model* model) {
-    for (int32_t i = 0; i < model->count; i++) {
-        const float* v = &model->facets[i].vertex[0][0];
-        int finite = 1;
-        for (int k = 0; k < 9; k++)
-            finite &= isfinite(v[k]) ? 1 : 0;
-        if (finite)
-            return 1;
-    }
-    return 0;
-}
-
-ModelLoadResult model_load_whole(const char* path, Model* model, ModelCheck* check) {
-    model->facets = nullptr;
-    model->count = 0;
-    *check = ModelCheck{MODEL_WHOLE, 0, -1};
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return MODEL_CANNOT_OPEN;
-    ModelSource source;
-    model_file_source(file, &source);
-    ModelLoadResult result = MODEL_CANNOT_OPEN;
-    if (model_check_whole(&source, check))
-        result = check->problem != MODEL_WHOLE ? MODEL_NOT_WHOLE : model_read(&source, model);
-    fclose(file);
-    if (result == MODEL_LOADED && (source.failed || !has_finite_facet(model))) {
-        // A read that failed part way is no whole version either.
-        check->problem = source.failed ? MODEL_SHORT_BINARY : MODEL_NO_FINITE_FACET;
-        free(model->facets);
-        model->facets = nullptr;
-        model->count = 0;
-        result = MODEL_NOT_WHOLE;
-    }
-    return result;
 }

@@ -38,3 +38,18 @@ int watch_settle_look(WatchSettle* settle, const WatchStamp* stamp, int64_t now)
     settle->handed = *stamp;
     return 1;
 }
+
+int watch_wait_ms(const WatchSettle* settle, int64_t due, int64_t now) {
+    if (!settle->pending)
+        return -1;
+    return due <= now ? 0 : (int)((due - now + 999999) / 1000000);
+}
+
+int watch_look_due(WatchSettle* settle, int told, int64_t now, int64_t* due) {
+    if (told)
+        watch_settle_changed(settle);
+    else if (!settle->pending || now < *due)
+        return 0;
+    *due = now + WATCH_LOOK_NS;
+    return 1;
+}

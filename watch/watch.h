@@ -40,6 +40,13 @@ void watch_settle_changed(WatchSettle* settle);
 // return is a change the system tells of.
 int watch_settle_look(WatchSettle* settle, const WatchStamp* stamp, int64_t now);
 
+// The watcher's timing. How long its wait for the system may last, in ms
+// (-1: until the system tells of a change); and whether to look at the file
+// now, after a change was told of (told) or at the wait's end, with *due
+// set to the next look's time.
+int watch_wait_ms(const WatchSettle* settle, int64_t due, int64_t now);
+int watch_look_due(WatchSettle* settle, int told, int64_t now, int64_t* due);
+
 // watch_linux.cpp / watch_win32.cpp: the system's side.
 // The stamp of the file at path now (exists 0 when it cannot be had).
 void watch_stamp_of(const char* path, WatchStamp* stamp);

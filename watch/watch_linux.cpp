@@ -78,26 +78,14 @@ static void look(int64_t now) {
 static void* run(void*) {
     int64_t due = 0;  // the next look at a changed file
     for (;;) {
-        int timeout = -1;
-        if (watch.settle.pending) {
-            int64_t left = due - watch_now_ns();
-            timeout = left <= 0 ? 0 : (int)((left + 999999) / 1000000);
-        }
         struct pollfd fds[2] = {{watch.events, POLLIN, 0}, {watch.stop[0], POLLIN, 0}};
-        int n = poll(fds, 2, timeout);
-        if (n < 0 && errno != EINTR)
+        int n = poll(fds, 2, watch_wait_ms(&watch.settle, due, watch_now_ns()));
+        if ((n < 0 && errno != EINTR) || (n > 0 && fds[1].revents))
             return nullptr;
-        if (fds[1].revents)
-            return nullptr;
+        int told = n > 0 && fds[0].revents && read_events();
         int64_t now = watch_now_ns();
-        if (fds[0].revents && read_events()) {
-            watch_settle_changed(&watch.settle);
-            due = now + WATCH_LOOK_NS;
+        if (watch_look_due(&watch.settle, told, now, &due))
             look(now);
-        } else if (watch.settle.pending && now >= due) {
-            due = now + WATCH_LOOK_NS;
-            look(now);
-        }
     }
 }
 

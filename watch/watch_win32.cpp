@@ -83,24 +83,16 @@ static DWORD WINAPI run(void*) {
     int64_t due = 0;  // the next look at a changed file
     HANDLE handles[2] = {watch.stop, watch.change};
     for (;;) {
-        DWORD timeout = INFINITE;
-        if (watch.settle.pending) {
-            int64_t left = due - watch_now_ns();
-            timeout = left <= 0 ? 0 : (DWORD)((left + 999999) / 1000000);
-        }
-        DWORD which = WaitForMultipleObjects(2, handles, FALSE, timeout);
+        int ms = watch_wait_ms(&watch.settle, due, watch_now_ns());
+        DWORD which = WaitForMultipleObjects(2, handles, FALSE, ms < 0 ? INFINITE : (DWORD)ms);
         if (which == WAIT_OBJECT_0 || which == WAIT_FAILED)
             return 0;
-        int64_t now = watch_now_ns();
-        if (which == WAIT_OBJECT_0 + 1) {
+        int told = which == WAIT_OBJECT_0 + 1;
+        if (told)
             FindNextChangeNotification(watch.change);
-            watch_settle_changed(&watch.settle);
-            due = now + WATCH_LOOK_NS;
+        int64_t now = watch_now_ns();
+        if (watch_look_due(&watch.settle, told, now, &due))
             look(now);
-        } else if (watch.settle.pending && now >= due) {
-            due = now + WATCH_LOOK_NS;
-            look(now);
-        }
     }
 }
 

@@ -44,27 +44,24 @@ std::string read_bytes(const std::string& path) {
     return bytes;
 }
 
-// A binary STL of the shape, as bytes.
-std::string binary_of(StlShape shape, int32_t wanted) {
+// The shape's STL file, binary or text, as bytes.
+std::string stl_of(StlShape shape, int32_t wanted, int (*write)(const char*, const Facet*, int32_t)) {
     Model m;
     EXPECT_TRUE(stlgen_model(shape, wanted, &m));
     std::string path = temp_path("gen.stl");
-    EXPECT_TRUE(stlgen_write_stl(path.c_str(), m.facets, m.count));
+    EXPECT_TRUE(write(path.c_str(), m.facets, m.count));
     free(m.facets);
     std::string bytes = read_bytes(path);
     remove(path.c_str());
     return bytes;
 }
 
+std::string binary_of(StlShape shape, int32_t wanted) {
+    return stl_of(shape, wanted, stlgen_write_stl);
+}
+
 std::string text_of(StlShape shape, int32_t wanted) {
-    Model m;
-    EXPECT_TRUE(stlgen_model(shape, wanted, &m));
-    std::string path = temp_path("gen_text.stl");
-    EXPECT_TRUE(stlgen_write_stl_text(path.c_str(), m.facets, m.count));
-    free(m.facets);
-    std::string bytes = read_bytes(path);
-    remove(path.c_str());
-    return bytes;
+    return stl_of(shape, wanted, stlgen_write_stl_text);
 }
 
 // What a call prints on standard output.
@@ -191,6 +188,27 @@ TEST(Settle, AVersionIsHandedOverOnceItHeldStill) {
         WatchStamp stamp = {l.exists, l.size, l.mtime, l.id};
         EXPECT_EQ(watch_settle_look(&settle, &stamp, l.ms * 1000000), l.ready) << l.what;
     }
+}
+
+// The watcher's timing: it sleeps until told of a change while nothing is
+// pending, looks at once when told, and then once more a look's time later,
+// never sooner; a look that finds the version ready lets it sleep again.
+TEST(Settle, TheWatcherLooksWhenToldAndOnceALookLater) {
+    const int64_t ms = 1000000;
+    WatchSettle settle;
+    const WatchStamp shown = {1, 684, 10, 1}, next = {1, 900, 20, 1};
+    watch_settle_start(&settle, &shown, 0);
+    int64_t due = 0;
+    EXPECT_EQ(watch_wait_ms(&settle, due, 0), -1);
+    EXPECT_EQ(watch_look_due(&settle, 0, 100 * ms, &due), 0) << "nothing told, nothing pending";
+    EXPECT_EQ(watch_look_due(&settle, 1, 1000 * ms, &due), 1) << "told: a look now";
+    EXPECT_EQ(due, 1000 * ms + WATCH_LOOK_NS);
+    EXPECT_EQ(watch_settle_look(&settle, &next, 1000 * ms), 0);
+    EXPECT_EQ(watch_wait_ms(&settle, due, 1100 * ms), 150);
+    EXPECT_EQ(watch_look_due(&settle, 0, 1249 * ms, &due), 0) << "a wait that ended early";
+    EXPECT_EQ(watch_look_due(&settle, 0, 1250 * ms, &due), 1) << "the look a look's time later";
+    EXPECT_EQ(watch_settle_look(&settle, &next, 1250 * ms), 1);
+    EXPECT_EQ(watch_wait_ms(&settle, due, 1300 * ms), -1) << "handed over: asleep again";
 }
 
 // The versions a writer leaves, each handed over by the rule as the
