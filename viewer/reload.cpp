@@ -65,9 +65,11 @@ int viewer_reload(Model* model, ViewerState* state, const char* path) {
         report_not_whole(path, &check);
         return 0;
     }
-    // The frame loop's buffers grow only for a version with more facets.
+    // The frame loop's buffers grow only for a version with more facets; a
+    // growth that fails leaves none, so the shown model's are had again.
     if (!viewer_reserve(next.count)) {
         free(next.facets);
+        viewer_reserve(model->count);
         report_cannot_allocate(next.count);
         return 0;
     }
@@ -82,8 +84,10 @@ int viewer_drop(Model* model, ViewerState* state, const char* path) {
     ViewerPlacement placement;
     int opened = viewer_open_placed(path, &next, &placement);
     fflush(stdout);
-    if (!opened)
+    if (!opened) {
+        viewer_reserve(model->count);  // a growth that failed left the shown model none
         return 0;
+    }
     if (state->fit)
         viewer_place_scale(&placement, viewer_fit(&next));
     free(model->facets);
