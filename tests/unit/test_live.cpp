@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -403,6 +405,45 @@ TEST(KeptView, TheSnapshotsReloadIsTheWindows) {
     remove(path.c_str());
     remove(other.c_str());
     remove(cut.c_str());
+}
+
+std::atomic<int> wakes{0};
+void count_wake() {
+    wakes++;
+}
+
+// Waits, up to 10 s, for the watch to make a version ready.
+int ready_within_10_s() {
+    for (int i = 0; i < 1000; i++) {
+        if (watch_take())
+            return 1;
+        usleep(10000);
+    }
+    return 0;
+}
+
+// The system's watch on its thread: a version written beside the file and
+// renamed over it, and one written in place, are each made ready, with a
+// wake of the window for each.
+TEST(Watch, VersionsWrittenInPlaceOrRenamedOverAreMadeReady) {
+    const std::string path = temp_path("watched_file.stl");
+    const std::string beside = temp_path("watched_file.stl.new");
+    write_bytes(path, binary_of(STL_CUBE, 12));
+    wakes = 0;
+    ASSERT_TRUE(watch_start(path.c_str(), count_wake));
+    write_bytes(beside, binary_of(STL_SPHERE, 40));
+    std::error_code error;
+    std::filesystem::rename(beside, path, error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_TRUE(ready_within_10_s()) << "renamed over";
+    int after_rename = wakes.load();
+    EXPECT_GE(after_rename, 1);
+    write_bytes(path, binary_of(STL_TORUS, 100));
+    EXPECT_TRUE(ready_within_10_s()) << "written in place";
+    EXPECT_GT(wakes.load(), after_rename);
+    watch_stop();
+    EXPECT_EQ(watch_take(), 0);
+    remove(path.c_str());
 }
 
 }  // namespace
