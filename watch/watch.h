@@ -1,8 +1,8 @@
 // The watcher of the shown file: it tells when a new version may be ready,
 // and the model module decides whether that version is whole. It watches
 // the file's folder, so that a version renamed over the file is seen as
-// well as one written in place, and it looks at the file only when the
-// system tells of a change there, and once more after the settling time.
+// well as one written in place, and it looks at the file only after the
+// system tells of a change there, and again while the file changes.
 #pragma once
 #include <stdint.h>
 
@@ -16,36 +16,40 @@ struct WatchStamp {
 };
 
 // A version is ready once its stamp has held still for the settling time;
-// a look waits at least WATCH_LOOK_NS after the last change it was told of.
+// the file is looked at a look's time after a change is told of, and then
+// every look's time while it changes: never more than 4 times a second.
 enum : int64_t {
     WATCH_SETTLE_NS = 200000000,
     WATCH_LOOK_NS = 250000000,
 };
 
-// settle.cpp: the settling rule, a function of the looks alone.
+// settle.cpp: the settling rule, a function of the changes told of and the
+// looks alone.
 struct WatchSettle {
-    int pending;          // a change was told of: look again after WATCH_LOOK_NS
+    int exact;            // the system names the file in what it tells (else any change in the folder counts)
+    int pending;          // a change was told of and no version handed over since
+    int64_t due;          // while pending, the next look
     WatchStamp seen;      // the stamp of the last look
-    int64_t still_since;  // when the last look saw the stamp change
+    int64_t still_since;  // the file's last change: told of (exact), else seen by a look
     WatchStamp handed;    // the last version handed over (the shown one at first)
 };
 int watch_stamp_same(const WatchStamp* a, const WatchStamp* b);
 // Starts from the shown version's stamp.
-void watch_settle_start(WatchSettle* settle, const WatchStamp* shown, int64_t now);
-// The system told of a change in the folder (maybe of another file).
-void watch_settle_changed(WatchSettle* settle);
-// A look at now that saw stamp. Returns 1 when a version is ready: it exists,
-// held still for the settling time and is not the one handed over last; the
-// watch then rests until the next change. A file that is gone rests too: its
-// return is a change the system tells of.
+void watch_settle_start(WatchSettle* settle, const WatchStamp* shown, int64_t now, int exact);
+// The system told of a change at now: of the file when exact, else of
+// something in its folder. An exact change puts the next look a look's time
+// after it; any other waits for the look already due.
+void watch_settle_changed(WatchSettle* settle, int64_t now);
+// How long the watcher may wait for the system, in ms (-1: until it tells
+// of a change), and whether a look is due.
+int watch_wait_ms(const WatchSettle* settle, int64_t now);
+int watch_look_due(const WatchSettle* settle, int64_t now);
+// A look at now that saw stamp. Returns 1 when a version is ready: it
+// exists, held still for the settling time and is not the one handed over
+// last; the watch then rests until the next change. A version still
+// changing gets another look; a file that is gone rests the watch too (its
+// return is a change the system tells of).
 int watch_settle_look(WatchSettle* settle, const WatchStamp* stamp, int64_t now);
-
-// The watcher's timing. How long its wait for the system may last, in ms
-// (-1: until the system tells of a change); and whether to look at the file
-// now, after a change was told of (told) or at the wait's end, with *due
-// set to the next look's time.
-int watch_wait_ms(const WatchSettle* settle, int64_t due, int64_t now);
-int watch_look_due(WatchSettle* settle, int told, int64_t now, int64_t* due);
 
 // watch_linux.cpp / watch_win32.cpp: the system's side.
 // The stamp of the file at path now (exists 0 when it cannot be had).

@@ -76,15 +76,15 @@ static void look(int64_t now) {
 }
 
 static void* run(void*) {
-    int64_t due = 0;  // the next look at a changed file
     for (;;) {
         struct pollfd fds[2] = {{watch.events, POLLIN, 0}, {watch.stop[0], POLLIN, 0}};
-        int n = poll(fds, 2, watch_wait_ms(&watch.settle, due, watch_now_ns()));
+        int n = poll(fds, 2, watch_wait_ms(&watch.settle, watch_now_ns()));
         if ((n < 0 && errno != EINTR) || (n > 0 && fds[1].revents))
             return nullptr;
-        int told = n > 0 && fds[0].revents && read_events();
+        if (n > 0 && fds[0].revents && read_events())
+            watch_settle_changed(&watch.settle, watch_now_ns());
         int64_t now = watch_now_ns();
-        if (watch_look_due(&watch.settle, told, now, &due))
+        if (watch_look_due(&watch.settle, now))
             look(now);
     }
 }
@@ -137,7 +137,7 @@ int watch_start(const char* path, void (*wake)()) {
     int ok = piped && watch.events >= 0 && inotify_add_watch(watch.events, folder, changes) >= 0;
     WatchStamp shown;
     watch_stamp_of(watch.path, &shown);
-    watch_settle_start(&watch.settle, &shown, watch_now_ns());
+    watch_settle_start(&watch.settle, &shown, watch_now_ns(), 1);  // inotify names the file
     if (ok && pthread_create(&watch.thread, nullptr, run, nullptr) == 0) {
         watch.running = 1;
         return 1;

@@ -183,34 +183,42 @@ TEST(Settle, AVersionIsHandedOverOnceItHeldStill) {
     };
     WatchSettle settle;
     const WatchStamp shown = {1, 684, 10, 1};
-    watch_settle_start(&settle, &shown, 0);
+    watch_settle_start(&settle, &shown, 0, 0);  // any change in the folder told of, as on Windows
     for (const Look& l : looks) {
         if (l.changed)
-            watch_settle_changed(&settle);
+            watch_settle_changed(&settle, l.ms * 1000000);
         WatchStamp stamp = {l.exists, l.size, l.mtime, l.id};
         EXPECT_EQ(watch_settle_look(&settle, &stamp, l.ms * 1000000), l.ready) << l.what;
     }
 }
 
-// The watcher's timing: it sleeps until told of a change while nothing is
-// pending, looks at once when told, and then once more a look's time later,
-// never sooner; a look that finds the version ready lets it sleep again.
-TEST(Settle, TheWatcherLooksWhenToldAndOnceALookLater) {
+// The watcher's timing: asleep until told of a change, then a look a look's
+// time later and one a look's time after each look that saw it change,
+// never sooner. Told of each change of the file itself (inotify), the last
+// change is known: the first look after it finds the version still.
+TEST(Settle, TheWatcherLooksALookAfterAChangeAndNeverSooner) {
     const int64_t ms = 1000000;
-    WatchSettle settle;
     const WatchStamp shown = {1, 684, 10, 1}, next = {1, 900, 20, 1};
-    watch_settle_start(&settle, &shown, 0);
-    int64_t due = 0;
-    EXPECT_EQ(watch_wait_ms(&settle, due, 0), -1);
-    EXPECT_EQ(watch_look_due(&settle, 0, 100 * ms, &due), 0) << "nothing told, nothing pending";
-    EXPECT_EQ(watch_look_due(&settle, 1, 1000 * ms, &due), 1) << "told: a look now";
-    EXPECT_EQ(due, 1000 * ms + WATCH_LOOK_NS);
-    EXPECT_EQ(watch_settle_look(&settle, &next, 1000 * ms), 0);
-    EXPECT_EQ(watch_wait_ms(&settle, due, 1100 * ms), 150);
-    EXPECT_EQ(watch_look_due(&settle, 0, 1249 * ms, &due), 0) << "a wait that ended early";
-    EXPECT_EQ(watch_look_due(&settle, 0, 1250 * ms, &due), 1) << "the look a look's time later";
-    EXPECT_EQ(watch_settle_look(&settle, &next, 1250 * ms), 1);
-    EXPECT_EQ(watch_wait_ms(&settle, due, 1300 * ms), -1) << "handed over: asleep again";
+    for (int exact = 0; exact <= 1; exact++) {
+        WatchSettle settle;
+        watch_settle_start(&settle, &shown, 0, exact);
+        EXPECT_EQ(watch_wait_ms(&settle, 0), -1) << exact;
+        EXPECT_EQ(watch_look_due(&settle, 100 * ms), 0) << exact;
+        watch_settle_changed(&settle, 1000 * ms);
+        watch_settle_changed(&settle, 1100 * ms);  // the write goes on
+        // Exact: a look's time after the last change; else after the first.
+        int64_t first = exact ? 1350 : 1250;
+        EXPECT_EQ(watch_wait_ms(&settle, 1200 * ms), (int)(first - 1200)) << exact;
+        EXPECT_EQ(watch_look_due(&settle, (first - 1) * ms), 0) << exact;
+        EXPECT_EQ(watch_look_due(&settle, first * ms), 1) << exact;
+        // Exact, the version is known still since 1100; else this look first sees it.
+        EXPECT_EQ(watch_settle_look(&settle, &next, first * ms), exact) << exact;
+        if (!exact) {
+            EXPECT_EQ(watch_wait_ms(&settle, first * ms), 250) << "seen changing: another look";
+            EXPECT_EQ(watch_settle_look(&settle, &next, (first + 250) * ms), 1);
+        }
+        EXPECT_EQ(watch_wait_ms(&settle, 2000 * ms), -1) << "handed over: asleep again, " << exact;
+    }
 }
 
 // The versions a writer leaves, each handed over by the rule as the
