@@ -1,5 +1,6 @@
 // The model in memory and the STL readers that fill it: binary records, or the
-// text form's words. Depends on the C and C++ standard libraries alone.
+// text form's words. Depends on the C and C++ standard libraries and on
+// path/, which opens a file by its UTF-8 name.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

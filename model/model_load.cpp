@@ -5,13 +5,14 @@
 #include <stdlib.h>
 
 #include "model/model.h"
+#include "path/path.h"
 
 // The file read as a whole, or (with check) only once it is whole by its
 // size, format and end.
 static ModelLoadResult load(const char* path, Model* model, ModelCheck* check, int* failed) {
     model->facets = nullptr;
     model->count = 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = path_open(path, "rb");
     if (!file)
         return MODEL_CANNOT_OPEN;
     ModelSource source;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "path/path.h"
 #include "tools/image_file.h"
 #include "tools/image_png.h"
 
@@ -29,7 +30,7 @@ static int pending_finish(PendingFile* pending, const char* path, int ok) {
     if (ok && !image_file_replace(pending->temp, path))
         ok = 0;
     if (!ok)
-        remove(pending->temp);
+        path_remove(pending->temp);
     return ok;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "tools/stl_gen.h"
+#include "user/user.h"
 
 struct MakeOptions {
     int text;  // text STL rather than binary
@@ -86,6 +87,7 @@ static void scale_model(Model* model, float scale) {
 }
 
 int main(int argc, char** argv) {
+    user_args(&argc, &argv);
     MakeOptions options = {0};
     CliLine line;
     CliError error;

@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "pages/pages.h"
+#include "path/path.h"
 
 static const double HALF_PI = 1.57079632679489661923;
 
@@ -316,7 +317,7 @@ int stlgen_model(StlShape shape, int32_t wanted, Model* model) {
 int stlgen_write_stl(const char* path, const Facet* facets, int32_t count) {
     enum { CHUNK = 1024, RECORD = 50 };
     static unsigned char chunk[CHUNK * RECORD];
-    FILE* file = fopen(path, "wb");
+    FILE* file = path_open(path, "wb");
     if (!file)
         return 0;
     unsigned char head[84] = {0};
@@ -366,7 +367,7 @@ static char* put_facet(char* at, const Facet* f) {
 int stlgen_write_stl_text(const char* path, const Facet* facets, int32_t count) {
     enum { CHUNK = 1024, FACET_TEXT = 400 };  // a facet's text is under 300 bytes
     static char chunk[CHUNK * FACET_TEXT];
-    FILE* file = fopen(path, "wb");
+    FILE* file = path_open(path, "wb");
     if (!file)
         return 0;
     int ok = fputs("solid stlgen\n", file) >= 0;

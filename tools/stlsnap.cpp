@@ -14,6 +14,7 @@
 #include "tools/snap_options.h"
 #include "tools/snap_view.h"
 #include "tools/thumbnail.h"
+#include "user/user.h"
 #include "viewer/viewer.h"
 
 static int snap_threads(const SnapOptions* options) {
@@ -75,6 +76,7 @@ static int snap(const SnapOptions* options) {
 }
 
 int main(int argc, char** argv) {
+    user_args(&argc, &argv);
     SnapOptions options;
     CliLine line;
     CliError error;

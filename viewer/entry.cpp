@@ -1,10 +1,10 @@
 // The entry's model step and its messages, one copy for every program that
 // opens a model from its command line.
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "model/model.h"
 #include "pool/pool.h"
+#include "user/user.h"
 #include "viewer/viewer.h"
 
 // A refused model ends the program: the workers started for its reading are
@@ -17,7 +17,7 @@ static int refused(int started_workers) {
 }
 
 static int cannot_allocate(int32_t count, int started_workers) {
-    printf("\nUnable to allocate Memory for %d Facets", (int)count);
+    user_message("\nUnable to allocate Memory for %d Facets", (int)count);
     return refused(started_workers);
 }
 
@@ -25,7 +25,7 @@ static int cannot_allocate(int32_t count, int started_workers) {
 static int open_centred(const char* path, Model* model, float centre[3], int started_workers) {
     ModelLoadResult result = model_load(path, model);
     if (result == MODEL_CANNOT_OPEN) {
-        printf("\nUnable to Open FILE");
+        user_message("\nUnable to Open FILE");
         return refused(started_workers);
     }
     if (result == MODEL_CANNOT_ALLOCATE)

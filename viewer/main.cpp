@@ -3,10 +3,9 @@
 // ends with 0; "--fit" scales the model to the window first, as the file
 // manager opens models of any size; "--no-watch" shows the file as it was
 // opened, without following its later versions.
-#include <stdio.h>
-
 #include "cli/cli.h"
 #include "model/model.h"
+#include "user/user.h"
 #include "viewer/viewer.h"
 
 struct ViewOptions {
@@ -55,6 +54,8 @@ static const CliProgram view_program = {
 };
 
 int main(int argc, char** argv) {
+    if (!user_args(&argc, &argv))
+        return 0;
     ViewOptions options = {0};
     CliLine line;
     CliError error;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     if (result != CLI_RUN)
         return cli_finish(&view_program, result, &line, &error);
     if (line.name_count != 1) {
-        printf("\nUsage: Input a STL file");
+        user_message("\nUsage: Input a STL file");
         return 0;
     }
     Model model = {nullptr, 0};

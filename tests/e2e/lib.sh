@@ -69,7 +69,7 @@ wait_geometry() { # window "x y w h" description: up to 10 s
 
 find_window() { # pid [tenths] -> the visible window "Demo" of that process, within 20 s or the tenths given
   for _ in $(seq "${2:-200}"); do
-    w=$(xdotool search --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
+    w=$(xdotool search --all --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.1

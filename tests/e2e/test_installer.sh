@@ -2,7 +2,9 @@
 # The Windows installer under Wine, in a 64-bit prefix of its own made here
 # (Debian's wine64 runs the 32-bit setup and programs beside the 64-bit host).
 # A per-user install with /S: its files, its keys read back in both registry
-# views, the registered Open command opening the window "Demo" on a model,
+# views, the registered Open command opening the window "Demo" on a model
+# (the desktop program, stlvieww.exe), the Start-menu entry starting it
+# without a file (the Open dialog, and Cancel),
 # the provider answering a host of each bitness through its registration;
 # then /S uninstall leaves no file and no key of ours. Then an install for all
 # users beside another program that holds .stl's default: it keeps that
@@ -21,7 +23,7 @@ command -v makensis >/dev/null 2>&1 || { echo "skipped: makensis (nsis) is not i
 # Debian's wine64 puts its loader beside wine's own, not on the PATH.
 [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 ||
   { echo "skipped: wine64 is not installed"; exit 77; }
-need "$make_stl" "$xclose"
+need "$make_stl" "$xclose" "$stlsnap"
 host32=$wbuild/thumbprovider/thumb_host.exe
 host64=$w64build/thumbprovider/thumb_host.exe
 for f in "$host32" "$host64" "$wbuild/CPackConfig.cmake"; do
@@ -108,10 +110,10 @@ app_data=$(w cmd /c 'echo %APPDATA%')
 dir="$local_app\\Programs\\stlview"
 udir=$(unix "$dir")
 check "its files in $dir" test "$(ls "$udir" 2>/dev/null | tr '\n' ' ')" = \
-  "LICENSE.txt README.txt Uninstall.exe stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe "
+  "LICENSE.txt README.txt Uninstall.exe stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe stlvieww.exe "
 lnk=$(unix "$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\stlview.lnk")
 check "a Start-menu entry" test -s "$lnk"
-open="\"$dir\\stlview.exe\" --fit \"%1\""
+open="\"$dir\\stlvieww.exe\" --fit \"%1\""
 # HKCU's classes are one tree for both views but for CLSID, whose 32-bit
 # view is Software\Classes\Wow6432Node\CLSID: the associations are read in
 # the 64-bit view, the class in each.
@@ -148,7 +150,8 @@ wine "$exe" --fit "$model_w" </dev/null >"$tmp/open.out" 2>&1 &
 pid=$!
 running="$running $pid"
 if win=$(find_window "$pid"); then
-  ok "the Open command opens the window Demo on the model"
+  snap --fit --frames 3 "$tmp/torus.stl" "$tmp/open.png"
+  wait_picture "$win" "$tmp/open.png" 20 "the Open command opens the window Demo on the model, fitted"
   "$xclose" "$win"
   wait_exit "$pid" 10
   check "closing the window ends it, exit code 0" test "$rc" = 0
@@ -156,6 +159,26 @@ else
   fail "the Open command opens the window Demo (it said: $(tr -d '\r' <"$tmp/open.out"))"
   wait_exit "$pid" 1
 fi
+
+# The Start-menu entry as the shell starts it: the desktop program, which
+# without a file shows the Open dialog; Cancel ends it with exit code 0.
+check "the Start-menu entry runs stlvieww.exe" sh -c "{ strings -a '$lnk'; strings -a -el '$lnk'; } | grep -qi 'stlvieww\\.exe'"
+wine start /wait /unix "$lnk" </dev/null >/dev/null 2>&1 &
+pid=$!
+running="$running $pid"
+dialog=""
+for _ in $(seq 200); do
+  dialog=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+owner=$(xdotool getwindowpid "$dialog" 2>/dev/null)
+program=$(tr '\0' ' ' <"/proc/${owner:-0}/cmdline" 2>/dev/null | sed 's/ *$//')
+check "... which shows the Open dialog (its program: $program)" matches "$program" -i 'stlvieww\.exe$'
+win=$dialog
+[ -n "$dialog" ] && keys Escape
+wait_exit "$pid" 20
+check "... and Cancel ends it, exit code 0" test "$rc" = 0
 
 # Per user the classes are under HKCU, which Wine's COM does not read.
 for view in 64 32; do
@@ -185,9 +208,9 @@ check "the setup ends with exit code 0" test $? = 0
 dir='C:\Program Files\stlview'
 udir=$(unix "$dir")
 check "its files in $dir" test "$(ls "$udir" 2>/dev/null | tr '\n' ' ')" = \
-  "LICENSE.txt README.txt Uninstall.exe stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe "
+  "LICENSE.txt README.txt Uninstall.exe stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe stlvieww.exe "
 for view in 64 32; do
-  expect $view "HKLM\\$C\\stlview.stl\\shell\\open\\command" "" "\"$dir\\stlview.exe\" --fit \"%1\""
+  expect $view "HKLM\\$C\\stlview.stl\\shell\\open\\command" "" "\"$dir\\stlvieww.exe\" --fit \"%1\""
   expect $view "HKLM\\$C\\.stl" "" other.stl
   expect $view "HKLM\\$C\\.stl\\OpenWithProgids" stlview.stl ""
   expect $view "HKLM\\$C\\.stl\\ShellEx\\$IID" "" "$CLSID"
@@ -229,7 +252,7 @@ pid=$!
 running="$running $pid"
 win=""
 for _ in $(seq 200); do
-  win=$(xdotool search --onlyvisible --pid "$pid" --name "^stlview $version Setup\$" 2>/dev/null | head -n 1)
+  win=$(xdotool search --all --onlyvisible --pid "$pid" --name "^stlview $version Setup\$" 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
   sleep 0.1
 done

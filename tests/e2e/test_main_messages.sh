@@ -2,8 +2,8 @@
 # The program's entry as a process, in both builds: each failure message byte
 # for byte on standard output, nothing on standard error, exit code 0, and no
 # window (a run that does not end on its own is a failure). Under Wine also the
-# C runtime's wildcard expansion, and the program file's imports, header flags
-# and icon.
+# program's wildcard expansion, names in other scripts, and the program file's
+# imports, header flags and icon.
 #
 # Line ends: the Windows C runtime writes standard output in text mode, so the
 # message's leading "\n" arrives as "\r\n" there (as it does on Windows itself
@@ -113,7 +113,7 @@ if truncate -s $((84 + 50 * 86000000)) "$work/beyond_4gb.stl" 2>/dev/null; then
 fi
 rm -f "$work/beyond_4gb.stl"
 
-# Wildcards, expanded by the C runtime, not the shell (the patterns are
+# Wildcards, expanded by the program, not the shell (the patterns are
 # quoted). Every file that a pattern can match has a negative count, so the
 # allocation message proves which one file was opened.
 mkdir "$work/one" "$work/two"
@@ -130,12 +130,31 @@ run_case "two matches" "${crlf}Usage: Input a STL file" "$wine_run" "$windows" '
 run_case "one of two" "${crlf}Unable to allocate Memory for -7 Facets" "$wine_run" "$windows" 's*.stl'
 cd "$work" || exit 1
 
+# Names outside the ANSI code page, given and matched: the program reads its
+# UTF-16 command line and opens by the wide name. Wine passes UTF-8 arguments
+# on only in a UTF-8 locale.
+mkdir "$work/names"
+stl_with_count "$work/names/модель.stl" '\373\377\377\377'  # -5
+stl_with_count "$work/names/模型.stl" '\372\377\377\377'    # -6
+stl_with_count "$work/names/🙂 ä.stl" '\371\377\377\377'    # -7
+export LC_ALL=C.UTF-8
+cd "$work/names" || exit 1
+for case in "a Cyrillic name|модель.stl|-5" "a CJK name|模型.stl|-6" "a CJK pattern|模*.stl|-6" \
+    "a pattern matching a Cyrillic name|м?????.STL|-5" "a folder and a pattern|$work/names/*ль.stl|-5" \
+    "a name beyond 16 bits a character, and a space|🙂 ä.stl|-7" "a pattern of it|🙂*|-7"; do
+    IFS='|' read -r what name count <<EOF_CASE
+$case
+EOF_CASE
+    run_case "stlview.exe, $what" "${crlf}Unable to allocate Memory for $count Facets" "$wine_run" "$windows" "$name"
+done
+cd "$work" || exit 1
+
 # Only system DLLs: the C++ runtime is linked in.
 imports=$(i686-w64-mingw32-objdump -p "$windows" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
 [ -n "$imports" ] || fail "no imports found in $windows"
 for dll in $imports; do
     case "$dll" in
-    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | gdi32.dll | msvcrt.dll | shell32.dll) ;;
     *) fail "imports $dll" ;;
     esac
 done

@@ -51,10 +51,11 @@ mkdir "$tmp/unzip"
 (cd "$tmp/unzip" && cmake -E tar xf "$zip")
 top=$(ls "$tmp/unzip")
 check "it holds one folder with the programs, the two providers, README.txt and LICENSE.txt" \
-  test "$(ls "$tmp/unzip/$top" | tr '\n' ' ')" = "LICENSE.txt README.txt stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe "
-for exe in stlview.exe stlsnap.exe; do
-  check "$exe is a 32-bit Windows console program" \
-    sh -c "file -b '$tmp/unzip/$top/$exe' | grep -q '^PE32 executable (console) Intel 80386'"
+  test "$(ls "$tmp/unzip/$top" | tr '\n' ' ')" = \
+  "LICENSE.txt README.txt stlsnap.exe stlthumb32.dll stlthumb64.dll stlview.exe stlvieww.exe "
+for exe in stlview.exe:console stlsnap.exe:console stlvieww.exe:GUI; do
+  check "${exe%:*} is a 32-bit Windows ${exe#*:} program" \
+    sh -c "file -b '$tmp/unzip/$top/${exe%:*}' | grep -q '^PE32 executable (${exe#*:}) Intel 80386'"
 done
 check "stlthumb32.dll is a 32-bit DLL" sh -c "file -b '$tmp/unzip/$top/stlthumb32.dll' | grep -q '^PE32 executable (DLL).*Intel 80386'"
 check "stlthumb64.dll is a 64-bit DLL" sh -c "file -b '$tmp/unzip/$top/stlthumb64.dll' | grep -q '^PE32+ executable (DLL).*x86-64'"
