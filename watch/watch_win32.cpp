@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "path/wide.h"
 #include "watch/watch.h"
 
 // The one watch of the process.
@@ -36,19 +37,6 @@ int64_t watch_now_ns() {
     return count.QuadPart / f * 1000000000 + count.QuadPart % f * 1000000000 / f;
 }
 
-// UTF-8 to a heap UTF-16 string, or null.
-static wchar_t* wide_of(const char* text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
-    if (n <= 0)
-        return nullptr;
-    wchar_t* wide = (wchar_t*)malloc((size_t)n * sizeof(wchar_t));
-    if (wide && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, n) != n) {
-        free(wide);
-        wide = nullptr;
-    }
-    return wide;
-}
-
 static void stamp_of_wide(const wchar_t* path, WatchStamp* stamp) {
     *stamp = WatchStamp{};
     // Opened for no access at all, so a writer's own share modes never refuse it.
@@ -68,7 +56,7 @@ static void stamp_of_wide(const wchar_t* path, WatchStamp* stamp) {
 }
 
 void watch_stamp_of(const char* path, WatchStamp* stamp) {
-    wchar_t* wide = wide_of(path);
+    wchar_t* wide = wide_from_utf8(path);
     *stamp = WatchStamp{};
     if (wide)
         stamp_of_wide(wide, stamp);
@@ -182,7 +170,7 @@ static wchar_t* folder_of(const wchar_t* path) {
 
 int watch_start(const char* path, void (*wake)()) {
     watch_stop();
-    watch.path = wide_of(path);
+    watch.path = wide_from_utf8(path);
     wchar_t* folder = watch.path ? folder_of(watch.path) : nullptr;
     if (!folder) {
         release();

@@ -6,14 +6,14 @@
 #include <stdlib.h>
 
 #include "display/display.h"
+#include "path/wide.h"
 
 void display_win32_drop(HDROP drop) {
     UINT length = DragQueryFileW(drop, 0, NULL, 0);
     wchar_t* wide = length ? (wchar_t*)malloc(((size_t)length + 1) * sizeof(wchar_t)) : NULL;
     if (wide && DragQueryFileW(drop, 0, wide, length + 1) == length) {
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, NULL, 0, NULL, NULL);
-        char* path = bytes > 0 ? (char*)malloc((size_t)bytes) : NULL;
-        if (path && WideCharToMultiByte(CP_UTF8, 0, wide, -1, path, bytes, NULL, NULL) == bytes)
+        char* path = wide_to_utf8(wide);
+        if (path)
             file_latch_drop(path);
         free(path);
     }
