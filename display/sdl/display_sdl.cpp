@@ -109,9 +109,11 @@ int display_open(const char* title, int width, int height) {
 }
 
 // SDL's queue takes events from any thread; the waiting loop only returns.
+// The event type is set at the open, before any watch starts, and never
+// changes: the window's own fields are not read here.
 void display_wake() {
     SdlDisplay* d = &display_sdl;
-    if (!d->window || d->wake_event == (uint32_t)-1)
+    if (d->wake_event == 0 || d->wake_event == (uint32_t)-1)
         return;
     SDL_Event event;
     SDL_zero(event);
