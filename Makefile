@@ -30,11 +30,11 @@ lint:
 	@sh cmake/deps.sh lint
 	JOBS=$(JOBS) sh cmake/lint.sh
 
-# The Linux programs, desktop entry, icons, thumbnailer and manual pages under PREFIX.
+# The Linux programs, desktop entry, icons, thumbnailer, manual pages and shell completions under PREFIX.
 install:
 	@sh cmake/deps.sh run
 	cmake --preset linux >/dev/null
-	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs
+	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs stlview_completions
 	cmake --install build/linux --prefix "$(PREFIX)"
 
 # build/linux/packages/stlview_*.deb, and build/windows/packages/stlview-*-win32.zip
@@ -43,7 +43,7 @@ install:
 package:
 	@sh cmake/deps.sh package
 	cmake --preset linux >/dev/null
-	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs
+	cmake --build --preset linux -j $(JOBS) --target stlview stlsnap stlview_docs stlview_completions
 	cd build/linux && cpack -G DEB
 	cmake --preset windows64 >/dev/null
 	cmake --build --preset windows64 -j $(JOBS) --target stlthumb

@@ -31,18 +31,21 @@ struct CliError {
 int cli_fail(CliError* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // One option: its handler gets the program's record and the value (null for
-// a switch), and returns 1, or 0 with the error set.
+// a switch), and returns 1, or 0 with the error set. A program's options are
+// one table of these; a new option is one entry and its handler, and the
+// parser, --help and the completions all follow.
 struct CliOption {
     const char* name;   // "--frames", or a short one such as "-0"
     const char* value;  // the value's name in --help ("N"); null: a switch
     CliComplete complete;
     CliWords words;    // the fixed set for CLI_WORDS, CLI_LIST and CLI_FRAMED
-    const char* help;  // --help's text; '\n' starts an indented line
+    const char* help;  // --help's text, lines of up to 56 characters; the first
+                       // is the completions' description of the option
     int (*handle)(void* target, const char* value, CliError* error);
 };
 
-// One name on the command line, in order, as the shells complete it; the last
-// one repeats (a program of many models).
+// One name on the command line, in order, as the shells complete it; with
+// operands_repeat the last one may come any number of times (many models).
 struct CliOperand {
     const char* name;  // as the usage names it, e.g. "MODEL"
     CliComplete complete;
@@ -76,7 +79,7 @@ enum CliResult {
 // The outcome of cli_parse.
 struct CliLine {
     char** names;       // the names in order (argv's own entries, moved to its front)
-    int name_count;     //
+    int name_count;     // how many
     const char* shell;  // for CLI_COMPLETION
 };
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cli/cli.h"
+#include "user/user.h"
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, checked by the format attribute
 int cli_fail(CliError* error, const char* format, ...) {
@@ -94,15 +95,20 @@ CliResult cli_parse(const CliProgram* program, int argc, char** argv, void* targ
 }
 
 int cli_finish(const CliProgram* program, CliResult result, const CliLine* line, const CliError* error) {
+    char text[sizeof error->text + 256];
     switch (result) {
     case CLI_HELP: cli_help(program); return 0;
     case CLI_VERSION: cli_version(program); return 0;
     case CLI_COMPLETION:
         if (cli_complete(program, line->shell))
             return 0;
-        fprintf(stderr, "%s: no completion for the shell \"%s\" (want bash, zsh or fish)\n", program->name,
-                line->shell);
+        snprintf(text, sizeof text, "%s: no completion for the shell \"%s\" (want bash, zsh or fish)\n", program->name,
+                 line->shell);
+        user_text(1, text);
         return 2;
-    default: fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program->name, error->text, program->name); return 2;
+    default:
+        snprintf(text, sizeof text, "%s: %s\nTry '%s --help'.\n", program->name, error->text, program->name);
+        user_text(1, text);
+        return 2;
     }
 }

@@ -20,7 +20,7 @@ static int take_text(void* target, const char*, CliError*) {
 
 // make_stl's options: a new one is one entry here and its handler above.
 static const CliOption make_options[] = {
-    {"--text", nullptr, CLI_ANY, nullptr, "text STL, 9 significant digits a value (default: binary)", take_text},
+    {"--text", nullptr, CLI_ANY, nullptr, "write text STL, 9 significant digits a value\n(default: binary)", take_text},
 };
 
 static const CliOperand make_operands[] = {
@@ -33,10 +33,11 @@ static const CliOperand make_operands[] = {
 static const CliProgram make_program = {
     "make_stl",
     "[--text] SHAPE FACETS OUT.stl [SCALE]",
-    "Writes a generated model: SHAPE is cube, sphere, torus or letter (an asymmetric \"F\"),\n"
-    "of about FACETS facets (1 to 2147483647), every vertex times SCALE (default 1: a few\n"
-    "units across, a few pixels at zoom 1; 80 fills much of the window).",
-    "Exit status: 0 when the model is written, 1 when it cannot be, 2 for bad arguments.",
+    "Writes a generated model: SHAPE is cube, sphere, torus or letter (an\n"
+    "asymmetric \"F\"), of about FACETS facets (1 to 2147483647), every vertex\n"
+    "times SCALE (default 1: a few units across, a few pixels at zoom 1; 80 fills\n"
+    "much of the window).",
+    "Exit status: 0 when the model is written, 1 when it cannot be, 2 for bad\narguments.",
     make_options,
     (int)(sizeof make_options / sizeof make_options[0]),
     make_operands,

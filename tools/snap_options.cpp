@@ -267,26 +267,32 @@ static const char* turn_word(int i) {
 static const CliOption snap_options[] = {
     {"--frames", "N", CLI_ANY, nullptr, "write the picture presented in frame N (default 1)", take_frames},
     {"--keys", "F:INPUT,...", CLI_FRAMED, key_word,
-     "during frame F's present (1 <= F <= N): a KEY (x, y, z, left, right,\n"
-     "up, down, enter, space, kp+, kp-, +, - or a virtual-key code 0..255,\n"
-     "not 27: Escape would end the program), or the mouse: drag:DX:DY\n"
-     "(left button, turns) and pan:DX:DY (right button, drifts) by DX, DY\n"
-     "frame pixels, x right and y down, ended with the frame; wheel:N,\n"
-     "N notches up (negative: down), each a scale by 2^(1/4); or a file:\n"
-     "reload:PATH, PATH seen as the model's next version (kept, with one\n"
-     "line, unless it is whole), drop:PATH, PATH dropped on the window",
+     "input during frame F's present (1 <= F <= N):\n"
+     "a KEY (x, y, z, left, right, up, down, enter, space,\n"
+     "kp+, kp-, +, - or a virtual-key code 0..255, not 27:\n"
+     "Escape would end the program), drag:DX:DY (left\n"
+     "button, turns) or pan:DX:DY (right button, drifts) by\n"
+     "DX, DY frame pixels, x right and y down, ended with\n"
+     "the frame, wheel:N, N notches up (negative: down),\n"
+     "each a scale by 2^(1/4), or a file: reload:PATH, PATH\n"
+     "seen as the model's next version (kept, with one line,\n"
+     "unless whole), drop:PATH, PATH dropped on the window",
      take_keys},
     {"--turn", "AXIS:STEPS,...", CLI_LIST, turn_word,
-     "before the first frame, turn the model STEPS spin steps about\n"
-     "AXIS (x, y or z), as that key's spin does in STEPS frames; in order",
+     "turn the model before the first frame: STEPS spin\n"
+     "steps about AXIS (x, y or z), as that key's spin does\n"
+     "in STEPS frames; the turns in order",
      take_turn},
-    {"--fit", nullptr, CLI_ANY, nullptr, "then scale the model to fill 80 % of the window's height or width", take_fit},
+    {"--fit", nullptr, CLI_ANY, nullptr,
+     "scale the model to fill the window, after any turn:\n80 % of its height or width", take_fit},
     {"--thumbnail", "SIZE", CLI_ANY, nullptr,
-     "fit, turn to the three-quarter view (--turn x:12,y:8) unless --turn\n"
-     "says otherwise, draw in depth order, and write the drawn area as a\n"
-     "PNG of at most SIZE x SIZE (16..1024), transparent elsewhere",
+     "write a thumbnail of at most SIZE x SIZE (16..1024):\n"
+     "fit, turn to the three-quarter view (--turn x:12,y:8)\n"
+     "unless --turn says otherwise, draw in depth order, and\n"
+     "write the drawn area as a PNG, transparent elsewhere",
      take_thumbnail},
-    {"--threads", "N", CLI_ANY, nullptr, "work on N threads (default: STLVIEW_THREADS, else all); the same picture",
+    {"--threads", "N", CLI_ANY, nullptr,
+     "work on N threads; the same picture for every N\n(default: STLVIEW_THREADS, else all hardware threads)",
      take_threads},
 };
 
@@ -294,8 +300,8 @@ static const CliOperand snap_operands[] = {{"MODEL", CLI_MODEL, nullptr}, {"OUT"
 
 const CliProgram snap_program = {
     "stlsnap",
-    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [--turn AXIS:STEPS,...] [--threads N] MODEL OUT.png",
-    "Writes the picture that stlview presents in a frame, or a thumbnail, without a window.",
+    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [OPTION]... MODEL OUT.png",
+    "Writes the picture that stlview presents in a frame, or a thumbnail, without\na window.",
     "Exit status: 0 when the image is written, or the model is refused with its one\n"
     "line on standard output; 1 when the image cannot be written; 2 for bad options.",
     snap_options,

@@ -37,3 +37,12 @@ void user_message(const char* format, ...) {
     free(wide);
     free(text);
 }
+
+// A program without a console answers --help and its mistakes in a box too,
+// or they would be seen nowhere.
+void user_text(int mistake, const char* text) {
+    wchar_t* wide = wide_from_utf8(text);
+    MessageBoxW(nullptr, wide ? wide : L"", L"Demo",
+                MB_OK | MB_TASKMODAL | (mistake ? MB_ICONWARNING : MB_ICONINFORMATION));
+    free(wide);
+}

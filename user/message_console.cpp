@@ -13,3 +13,8 @@ void user_message(const char* format, ...) {
     va_end(args);
     fflush(stdout);
 }
+
+void user_text(int mistake, const char* text) {
+    fputs(text, mistake ? stderr : stdout);
+    fflush(mistake ? stderr : stdout);
+}

@@ -9,6 +9,11 @@
 // it in a box without the newline and returns when the user has closed it.
 void user_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Text the user asked for (--help, --version) or a mistake in the command
+// line, whole lines ending in a newline: the console writes it to standard
+// output, or standard error for a mistake; the desktop shows it in a box.
+void user_text(int mistake, const char* text);
+
 // The command line as UTF-8 arguments, the program's name first, with
 // wildcards (* and ?) in the arguments expanded to the names they match, in
 // order (a pattern that matches nothing stays as written). The desktop form,

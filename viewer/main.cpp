@@ -25,11 +25,13 @@ static int take_no_watch(void* target, const char*, CliError*) {
 
 // stlview's options: a new one is one entry here and its handler above.
 static const CliOption view_options[] = {
-    {"--fit", nullptr, CLI_ANY, nullptr, "scale the model once at load to fill 80 % of the window's height or width",
+    {"--fit", nullptr, CLI_ANY, nullptr, "scale the model to fill the window at load:\n80 % of its height or width",
      take_fit},
     {"--no-watch", nullptr, CLI_ANY, nullptr,
-     "show the file as it was opened; without it each finished write of the file\n"
-     "(size and time still for 0.2 s, the model whole) is shown, the view kept",
+     "show the file as opened, not its later versions;\n"
+     "without it each finished write of the file (size and\n"
+     "time still for 0.2 s, the model whole) is shown, with\n"
+     "the view kept; F5 reads the file again either way",
      take_no_watch},
 };
 
@@ -41,8 +43,8 @@ static const CliProgram view_program = {
     "Shows the STL model MODEL (binary or text) as flat grey triangles in a window.",
     "Keys: X, Y, Z spin about an axis, the arrows drift, Space stops the drifts,\n"
     "keypad + and - (or + and -) zoom, Enter switches back-face culling, Escape ends.\n"
-    "The mouse turns the model (left drag), drifts it (right drag) and scales it (wheel).\n"
-    "F5 reads the file again; a file dropped on the window opens in its place.\n"
+    "The mouse turns the model (left drag), drifts it (right drag) and scales it\n"
+    "(wheel). F5 reads the file again; a file dropped on the window opens instead.\n"
     "\n"
     "Exit status: 0, also when the model is refused with its one line on standard\n"
     "output; 1 when no window can be opened; 2 for a bad option.",

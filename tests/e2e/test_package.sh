@@ -31,6 +31,20 @@ model torus 2000 1 "$tmp/torus.stl"
 rc=$?
 check "the unpacked stlsnap makes a thumbnail (exit $rc)" \
   test "$rc" = 0 -a "$(identify -format '%w' "$tmp/t.png" 2>/dev/null)" = 64
+# The completions where the shells look for them; bash-completion finds its
+# file by the name of the command, as it does when Tab is first pressed.
+completions() { # root of an installed tree (its share/), description
+  for f in bash-completion/completions/stlview bash-completion/completions/stlsnap zsh/vendor-completions/_stlview \
+           zsh/vendor-completions/_stlsnap fish/vendor_completions.d/stlview.fish fish/vendor_completions.d/stlsnap.fish; do
+    check "$2 holds share/$f" test -s "$1/$f"
+  done
+  found=$(XDG_DATA_DIRS=$1 bash --norc -c '. /usr/share/bash-completion/bash_completion; __load_completion stlsnap &&
+    complete -p stlsnap' 2>&1)
+  check "bash-completion loads stlsnap's from $2 ($found)" test "$found" = "complete -F _stlsnap stlsnap"
+}
+completions "$tmp/root/usr/share" "the .deb"
+cmake --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install"; }
+completions "$tmp/installed/share" "the installed tree"
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.out" 2>&1
 rc=$?
 grep -v 'running with root privileges' "$tmp/lintian.out"

@@ -67,6 +67,9 @@ box_case "a negative count" "Unable to allocate Memory for -5 Facets" "$tmp/minu
 box_case "two files" "Usage: Input a STL file" "$tmp/letter.stl" "$tmp/letter.stl"
 box_case "a negative count named in Cyrillic" "Unable to allocate Memory for -5 Facets" "$tmp/names/плохая.stl"
 box_case "a name in Cyrillic that does not exist" "Unable to Open FILE" "$tmp/names/нет.stl"
+# Without a console, what the user asks of the command line is shown as well.
+version=$("$stlsnap" --version | sed 's/.* //')
+box_case "--version" "stlview $version" --version
 
 echo "== the Open dialog"
 "$run" "$desktop" >"$tmp/open.out" 2>&1 </dev/null &
