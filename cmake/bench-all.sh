@@ -19,6 +19,8 @@ for b in build/bench/bench/bench_*; do
 done
 echo "== thumbnail_speed"
 STLVIEW_BUILD=build/bench STLVIEW_SOURCE=. sh bench/thumbnail_speed.sh || status=1
+echo "== batch_speed"
+STLVIEW_BUILD=build/bench STLVIEW_SOURCE=. sh bench/batch_speed.sh || status=1
 if [ -d build/windows/thumbprovider ] && [ -d build/windows64/thumbprovider ]; then
   echo "== thumbprovider_speed"
   STLVIEW_BUILD=build/bench STLVIEW_SOURCE=. STLVIEW_WINDOWS_BUILD=build/windows \

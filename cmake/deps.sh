@@ -6,7 +6,7 @@ set -e
 base="cmake make g++ pkg-config libsdl2-dev libpng-dev googletest"
 case "$1" in
   run)   want="$base" ;;
-  test)  want="$base clang libclang-rt-14-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 nsis xvfb xauth x11-utils xdotool imagemagick icoutils libx11-dev libxdamage-dev git clang-format-14 python3 bubblewrap desktop-file-utils man-db dpkg-dev file lintian bash-completion zsh fish" ;;
+  test)  want="$base clang libclang-rt-14-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 nsis xvfb xauth x11-utils xdotool imagemagick icoutils libx11-dev libxdamage-dev git clang-format-14 python3 bubblewrap desktop-file-utils man-db dpkg-dev file lintian bash-completion zsh fish python3-pil python3-gi gir1.2-gnomedesktop-3.0" ;;
   bench) want="$base libbenchmark-dev xvfb xdotool f3d libx11-dev libxdamage-dev openbox" ;;
   format) want="git clang-format-14" ;;
   lint)  want="$base clang clang-tidy-14 libbenchmark-dev" ;;

@@ -19,7 +19,8 @@ static void pack_row(const uint32_t* row, int width, int alpha, unsigned char* o
 }
 
 // Writes the rows through libpng; a libpng error lands at the setjmp.
-static int write_rows(FILE* file, const uint32_t* pixels, int width, int height, int alpha, unsigned char* row) {
+static int write_rows(FILE* file, const uint32_t* pixels, int width, int height, int alpha, const ImageText* texts,
+                      int text_count, unsigned char* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return 0;
@@ -33,6 +34,15 @@ static int write_rows(FILE* file, const uint32_t* pixels, int width, int height,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1);  // a fast pass: these pictures are mostly flat areas
+    png_text text[IMAGE_TEXT_MAX];
+    for (int i = 0; i < text_count && i < IMAGE_TEXT_MAX; i++) {
+        text[i] = png_text{};
+        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[i].key = (png_charp)texts[i].key;
+        text[i].text = (png_charp)texts[i].text;
+    }
+    if (text_count > 0)
+        png_set_text(png, info, text, text_count < IMAGE_TEXT_MAX ? text_count : IMAGE_TEXT_MAX);
     png_write_info(png, info);
     for (int y = 0; y < height; y++) {
         pack_row(pixels + (size_t)y * (size_t)width, width, alpha, row);
@@ -43,9 +53,14 @@ static int write_rows(FILE* file, const uint32_t* pixels, int width, int height,
     return 1;
 }
 
-int image_png_encode(FILE* file, const uint32_t* pixels, int width, int height, int alpha) {
+int image_png_encode_text(FILE* file, const uint32_t* pixels, int width, int height, int alpha, const ImageText* texts,
+                          int text_count) {
     unsigned char* row = (unsigned char*)malloc((size_t)width * 4);
-    int ok = row && write_rows(file, pixels, width, height, alpha, row);
+    int ok = row && write_rows(file, pixels, width, height, alpha, texts, text_count, row);
     free(row);
     return ok;
+}
+
+int image_png_encode(FILE* file, const uint32_t* pixels, int width, int height, int alpha) {
+    return image_png_encode_text(file, pixels, width, height, alpha, nullptr, 0);
 }

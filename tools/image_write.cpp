@@ -59,17 +59,22 @@ int image_write_png_alpha(const char* path, const uint32_t* pixels, int width, i
     return write_png(path, pixels, width, height, 1);
 }
 
+int image_ppm_encode(FILE* file, const uint32_t* pixels, int width, int height) {
+    unsigned char* row = (unsigned char*)malloc((size_t)width * 3);
+    int ok = row != nullptr && fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
+    for (int y = 0; ok && y < height; y++) {
+        pack_row(pixels + (size_t)y * (size_t)width, width, row);
+        ok = fwrite(row, 3, (size_t)width, file) == (size_t)width;
+    }
+    free(row);
+    return ok;
+}
+
 int image_write_ppm(const char* path, const uint32_t* pixels, int width, int height) {
     PendingFile pending;
     if (!pending_open(path, &pending))
         return 0;
-    unsigned char* row = (unsigned char*)malloc((size_t)width * 3);
-    int ok = row != nullptr && fprintf(pending.file, "P6\n%d %d\n255\n", width, height) > 0;
-    for (int y = 0; ok && y < height; y++) {
-        pack_row(pixels + (size_t)y * (size_t)width, width, row);
-        ok = fwrite(row, 3, (size_t)width, pending.file) == (size_t)width;
-    }
-    free(row);
+    int ok = image_ppm_encode(pending.file, pixels, width, height);
     return pending_finish(&pending, path, ok);
 }
 

@@ -294,16 +294,35 @@ static const CliOption snap_options[] = {
     {"--threads", "N", CLI_ANY, nullptr,
      "work on N threads; the same picture for every N\n(default: STLVIEW_THREADS, else all hardware threads)",
      take_threads},
+    {"--out", "DIR", CLI_DIR, nullptr,
+     "write a picture of each model into DIR: the models\n"
+     "under each FOLDER (*.stl in any case, searched through\n"
+     "its subfolders) mirror their paths below it",
+     batch_take_out},
+    {"--from", "FILE", CLI_FILE, nullptr, "read more models and folders from FILE, one a line\n(- for standard input)",
+     batch_take_from},
+    {"-0", nullptr, CLI_ANY, nullptr, "end the names of --from with NUL, as find -print0 does", batch_take_nul},
+    {"--format", "png|ppm", CLI_WORDS, batch_format_word, "the pictures' format with --out (default png)",
+     batch_take_format},
+    {"--update", nullptr, CLI_ANY, nullptr, "skip a model whose picture is newer, as make does\n(with --out)",
+     batch_take_update},
+    {"--cache-thumbnails", nullptr, CLI_ANY, nullptr,
+     "write each model's thumbnail into the file managers'\ncache (Linux)", batch_take_cache},
+    {"--sizes", "SIZE,...", CLI_LIST, batch_size_word,
+     "the cache's sizes: normal, large, x-large, xx-large\n(default large)", batch_take_sizes},
 };
 
 static const CliOperand snap_operands[] = {{"MODEL", CLI_MODEL, nullptr}, {"OUT", CLI_FILE, nullptr}};
 
 const CliProgram snap_program = {
     "stlsnap",
-    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [OPTION]... MODEL OUT.png",
+    "[OPTION]... MODEL OUT.png|OUT.ppm\n--thumbnail SIZE [OPTION]... MODEL OUT.png\n"
+    "[OPTION]... --out DIR MODEL_OR_FOLDER...\n--cache-thumbnails [--sizes SIZE,...] MODEL_OR_FOLDER...",
     "Writes the picture that stlview presents in a frame, or a thumbnail, without\na window.",
     "Exit status: 0 when the image is written, or the model is refused with its one\n"
-    "line on standard output; 1 when the image cannot be written; 2 for bad options.",
+    "line on standard output; 1 when the image cannot be written; 2 for bad options.\n"
+    "With --out or --cache-thumbnails: 0 when every model was drawn or skipped; 1\n"
+    "when any was not (a line on standard error names it and why); 2 for bad options.",
     snap_options,
     (int)(sizeof snap_options / sizeof snap_options[0]),
     snap_operands,
@@ -338,7 +357,7 @@ static int check_together(SnapOptions* options, CliError* error) {
         cli_fail(error, "a thumbnail is one still frame: no --frames or --keys");
         return 0;
     }
-    if (image_is_ppm_name(options->out)) {
+    if (options->out && image_is_ppm_name(options->out)) {
         cli_fail(error, "a thumbnail is a PNG, not \"%s\"", options->out);
         return 0;
     }
@@ -361,15 +380,20 @@ CliResult snap_parse(int argc, char** argv, SnapOptions* options, CliLine* line,
     CliResult result = cli_parse(&snap_program, argc, argv, options, line, error);
     if (result != CLI_RUN)
         return result;
-    if (line->name_count != 2) {
+    int batch = batch_is_wanted(&options->batch);
+    if (!batch && !batch_check_single(&options->batch, error))
+        return CLI_BAD;
+    if (!batch && line->name_count != 2) {
         if (line->name_count > 2)
             cli_fail(error, "too many names: \"%s\"", line->names[2]);
         else
             cli_fail(error, "want a MODEL and an OUT image");
         return CLI_BAD;
     }
-    options->model = line->names[0];
-    options->out = line->names[1];
+    if (!batch) {
+        options->model = line->names[0];
+        options->out = line->names[1];
+    }
     if (!check_together(options, error))
         return CLI_BAD;
     sort_by_present(options->keys, options->key_count);

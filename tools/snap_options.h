@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 
 #include "display/null/display_null.h"
+#include "tools/batch_options.h"
 #include "tools/snap_view.h"
 
 struct SnapOptions {
@@ -27,6 +28,7 @@ struct SnapOptions {
     int32_t threads;         // workers; 0: as STLVIEW_THREADS says, else all hardware threads
     const char* model;       // the STL file
     const char* out;         // the image file
+    SnapBatch batch;         // many models in one run: then model and out are unused
 };
 
 enum { THUMBNAIL_MIN = 16, THUMBNAIL_MAX = 1024 };
@@ -34,7 +36,8 @@ enum { THUMBNAIL_MIN = 16, THUMBNAIL_MAX = 1024 };
 // The options, the names and the help.
 extern const CliProgram snap_program;
 
-// Parses argv: CLI_RUN with options filled, or what cli_finish answers
+// Parses argv: CLI_RUN with options filled (for a batch, with the names in
+// line), or what cli_finish answers
 // (--help, --version, a refusal with its reason in error) for line. Either way
 // options->keys, options->mouse and options->turns are heap blocks or null,
 // for the caller to free.

@@ -10,10 +10,10 @@
 #include "model/model.h"
 #include "pool/pool.h"
 #include "raster/raster.h"
+#include "tools/batch.h"
 #include "tools/image_write.h"
 #include "tools/snap_options.h"
-#include "tools/snap_view.h"
-#include "tools/thumbnail.h"
+#include "tools/snap_picture.h"
 #include "user/user.h"
 #include "viewer/viewer.h"
 
@@ -21,32 +21,15 @@ static int snap_threads(const SnapOptions* options) {
     return options->threads > 0 ? options->threads : pool_threads_setting();
 }
 
-// Frame N as presented: nothing draws after the present within a frame, so
-// the last frame's motion, input and sort are left out.
-// Reloads and drops replace the model as in the window.
-static int write_frame(Model* model, const ViewerPlacement* placement, const SnapOptions* options) {
-    display_null_script(options->keys, options->key_count);
-    display_null_mouse_script(options->mouse, options->mouse_count);
-    display_null_file_script(options->files, options->file_count);
-    ViewerState state;
-    viewer_start_threads(model, &state, snap_threads(options));
-    viewer_state_file(&state, options->model, options->fit, placement);
-    for (int32_t frame = 1; frame < options->frames; frame++)
-        viewer_frame(model, &state);
-    viewer_frame_picture(model, &state);
-    viewer_state_release(&state);
-    fflush(stdout);
-    return image_write(options->out, display_null_frame(), FRAME_WIDTH, FRAME_HEIGHT);
-}
-
-// The thumbnail of the fitted, turned model.
-static int write_thumbnail(Model* model, const SnapOptions* options) {
-    gfx_open();
-    Thumbnail thumbnail;
-    if (!thumbnail_render(model, options->thumbnail_size, options->turns, options->turn_count, &thumbnail))
+// The picture into its file: a frame as PNG or PPM by its name, a thumbnail
+// as an RGBA PNG.
+static int write_picture(Model* model, ViewerPlacement* placement, const SnapOptions* options) {
+    SnapPicture picture;
+    if (!snap_picture_make_placed(model, placement, options, &picture))
         return 0;
-    int ok = image_write_png_alpha(options->out, thumbnail.pixels, thumbnail.width, thumbnail.height);
-    free(thumbnail.pixels);
+    int ok = picture.alpha ? image_write_png_alpha(options->out, picture.pixels, picture.width, picture.height)
+                           : image_write(options->out, picture.pixels, picture.width, picture.height);
+    snap_picture_free(&picture);
     return ok;
 }
 
@@ -57,16 +40,7 @@ static int snap(const SnapOptions* options) {
     if (!viewer_open_first(options->model, &model, &placement))
         return 0;
     viewer_workers_start(snap_threads(options));
-    int ok;
-    if (options->thumbnail_size) {
-        ok = write_thumbnail(&model, options);
-    } else {
-        snap_turn(&model, options->turns, options->turn_count);
-        snap_turn_place(&placement, options->turns, options->turn_count);
-        if (options->fit)
-            viewer_place_scale(&placement, viewer_fit(&model));
-        ok = write_frame(&model, &placement, options);
-    }
+    int ok = write_picture(&model, &placement, options);
     free(model.facets);
     viewer_workers_stop();
     if (ok)
@@ -75,13 +49,23 @@ static int snap(const SnapOptions* options) {
     return 1;
 }
 
+// Many models in one run, when the options ask for it.
+static int snap_batch(const SnapOptions* options, const CliLine* line, CliError* error) {
+    BatchOptions batch;
+    if (!batch_options_make(options, line, &batch, error))
+        return cli_finish(&snap_program, CLI_BAD, line, error);
+    return batch_main(&batch);
+}
+
 int main(int argc, char** argv) {
     user_args(&argc, &argv);
     SnapOptions options;
     CliLine line;
     CliError error;
     CliResult result = snap_parse(argc, argv, &options, &line, &error);
-    int code = result == CLI_RUN ? snap(&options) : cli_finish(&snap_program, result, &line, &error);
+    int code = result != CLI_RUN                 ? cli_finish(&snap_program, result, &line, &error)
+               : batch_is_wanted(&options.batch) ? snap_batch(&options, &line, &error)
+                                                 : snap(&options);
     // A tool returns from main: leave nothing for a leak check to report.
     free(options.keys);
     free(options.mouse);

@@ -6,7 +6,7 @@
 # COMP_CWORD; COMPREPLY read), by zsh (its real completion system, in a
 # pseudo-terminal) and by fish (complete -C); all three must give the
 # table's words. Where the table says OPTIONS it means every option that
-# the program's --help lists. Each shell is skipped when it is not installed.
+# the program's --help lists, LONG those of them that begin with "--". Each shell is skipped when it is not installed.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
 completions=$build/completions
 need "$build/viewer/stlview" "$stlsnap" "$make_stl"
@@ -29,7 +29,7 @@ path() { case "$1" in stlview) echo viewer/stlview ;; *) echo "tools/$1" ;; esac
 # without their folder and a folder's "/".
 rows() {
   cat <<'EOF'
-stlsnap|stlsnap --|OPTIONS
+stlsnap|stlsnap --|LONG
 stlsnap|stlsnap --k|--keys
 stlsnap|stlsnap --th|--threads --thumbnail
 stlsnap|stlsnap --keys 1:dr|1:drag: 1:drop:
@@ -138,7 +138,9 @@ for shell in bash zsh fish; do
   [ "$shell" != fish ] || check "fish: the file loads without a word ($out)" test -z "$out"
   while IFS='|' read -r program line want zsh_want; do
     [ "$shell" = zsh ] && [ -n "$zsh_want" ] && want=$zsh_want
-    want=$(echo "$want" | sed "s/OPTIONS/$(options "$program")/")
+    all=$(options "$program")
+    long=$(echo "$all" | tr ' ' '\n' | grep -- '^--' | tr '\n' ' ')
+    want=$(echo "$want" | sed "s/OPTIONS/$all/; s/LONG/$long/")
     got=$("${shell}_complete" "$program" "$line" | normal)
     want=$(echo "$want" | normal)
     if [ "$got" = "$want" ]; then

@@ -252,8 +252,9 @@ pid=$!
 running="$running $pid"
 win=""
 for _ in $(seq 200); do
-  # The setup runs in a process of its own, not the launcher started here: found by its title.
-  win=$(xdotool search --onlyvisible --name "^stlview $version Setup\$" 2>/dev/null | head -n 1)
+  # The setup runs in a process of its own, not the launcher started here: found
+  # by its title, which NSIS ends with a space.
+  win=$(xdotool search --onlyvisible --name "^stlview $version Setup *\$" 2>/dev/null | head -n 1)
   [ -n "$win" ] && break
   sleep 0.1
 done
