@@ -4,6 +4,11 @@
 // the screen, on teams of 1, 2, 4 and 8 workers and on all hardware threads
 // (threads:0). The spin keeps the sort busy every frame, as in the window.
 // Times are wall-clock: the workers' time is not the caller's.
+// Beside them, in the same run, what the memory itself gives: a plain copy
+// of as many 48-byte records and a triad over arrays of that size, on the
+// same workers; each step's bytes_per_facet (what it reads and writes of
+// the records and the sort's buffers, once each) over its time gives its
+// GB_per_s, to set beside the copy's.
 // STLVIEW_BENCH_HUGE=1 in the environment adds models of 3M and 10M facets
 // on one thread and on all (seconds to set up each); peak_MB is the
 // process's peak resident size while the benchmark ran.
@@ -15,6 +20,8 @@
 
 #include "bench/spinning_torus.h"
 #include "model/model.h"
+#include "pages/pages.h"
+#include "pool/pool.h"
 #include "raster/raster.h"
 #include "viewer/viewer.h"
 
@@ -59,6 +66,100 @@ static int spinning_torus(benchmark::State& bench, int threads, Model* model, Vi
     return 1;
 }
 
+// Bytes of the records and the sort's buffers that each step reads and
+// writes a facet, once each: the draw reads the record; the motion and the
+// facing recompute read and write it; the sort reads the draw's key and
+// writes its entry (16), scatters the entries by their top digit (16),
+// writes the positions in key order from the ranking (12), reads them as the
+// move's sources (4), and moves the record through its ring (4 x 48); the
+// frame's draw also writes the key (8). Passes that stay in a core's cache
+// (the buckets' lower digits) are not counted.
+enum {
+    RECORD_BYTES = 48,
+    DRAW_BYTES = RECORD_BYTES,
+    MOTION_BYTES = 2 * RECORD_BYTES,
+    FACING_BYTES = 2 * RECORD_BYTES,
+    SORT_BYTES = 16 + 16 + 12 + 4 + 4 * RECORD_BYTES,
+    DRAW_AND_MOTION_BYTES = 2 * RECORD_BYTES + 8,
+    FRAME_BYTES = DRAW_AND_MOTION_BYTES + SORT_BYTES,
+};
+
+static void byte_counters(benchmark::State& bench, int64_t facets, int64_t bytes_per_facet) {
+    bench.counters["bytes_per_facet"] = (double)bytes_per_facet;
+    bench.counters["GB_per_s"] = benchmark::Counter(
+        (double)bytes_per_facet * (double)facets * 1e-9 * (double)bench.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The memory's own speed over arrays of as many records: a copy of one
+// array into another (48 bytes read and 48 written a record) and a triad,
+// a = b + 3 c over floats (96 read and 48 written), each worker on its own
+// part, as the frame's steps split the records.
+struct StreamJob {
+    float* a;
+    const float* b;
+    const float* c;
+    int64_t floats;
+    int triad;
+};
+
+static void stream_part(void* job_ptr, int worker, int workers) {
+    const StreamJob* job = (const StreamJob*)job_ptr;
+    int64_t begin = job->floats * worker / workers, end = job->floats * (worker + 1) / workers;
+    float* a = job->a;
+    const float* b = job->b;
+    const float* c = job->c;
+    if (!job->triad) {
+        memcpy(a + begin, b + begin, (size_t)(end - begin) * sizeof(float));
+        return;
+    }
+    for (int64_t i = begin; i < end; i++)
+        a[i] = b[i] + 3.0f * c[i];
+}
+
+static void BM_Memory(benchmark::State& bench) {
+    peak_reset();
+    bench.counters["workers"] = viewer_workers_start((int)bench.range(2));
+    int64_t records = bench.range(0);
+    StreamJob job = {NULL, NULL, NULL, records * 12, (int)bench.range(1)};
+    size_t bytes = (size_t)records * RECORD_BYTES;
+    float* arrays[3];
+    for (float*& array : arrays) {
+        array = (float*)pages_alloc(bytes);
+        if (array)
+            memset(array, 1, bytes);  // every page had and in the cache's way, as the model's are
+    }
+    if (!arrays[0] || !arrays[1] || !arrays[2]) {
+        bench.SkipWithError("no memory for the arrays");
+    } else {
+        job.a = arrays[0];
+        job.b = arrays[1];
+        job.c = arrays[2];
+        for (auto _ : bench) {
+            pool_run_parts(stream_part, &job, pool_workers());
+            benchmark::DoNotOptimize(job.a[records]);
+        }
+        byte_counters(bench, records, job.triad ? 3 * RECORD_BYTES : 2 * RECORD_BYTES);
+    }
+    bench.counters["peak_MB"] = peak_mb();
+    for (float* array : arrays)
+        free(array);
+    viewer_workers_stop();
+}
+
+static int huge_models();
+
+static void memory_args(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{1000000}, {0, 1}, {1, 0}});
+    if (huge_models())
+        b->ArgsProduct({{3000000, 10000000}, {0, 1}, {1, 0}});
+}
+
+BENCHMARK(BM_Memory)
+    ->ArgNames({"facets", "triad", "threads"})
+    ->Apply(memory_args)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 static void BM_Frame(benchmark::State& bench) {
     Model model;
     ViewerState state;
@@ -74,6 +175,7 @@ static void BM_Frame(benchmark::State& bench) {
         viewer_sort_by_keys_and_update_facing(&model, keys, &state.max_facing);
     }
     bench.counters["facets"] = model.count;
+    byte_counters(bench, model.count, FRAME_BYTES);
     bench.counters["fps"] = benchmark::Counter((double)bench.iterations(), benchmark::Counter::kIsRate);
     bench.counters["peak_MB"] = peak_mb();
     free(model.facets);
@@ -138,6 +240,8 @@ static void BM_FrameStep(benchmark::State& bench) {
             break;
         }
     }
+    static const int64_t step_bytes[] = {DRAW_BYTES, MOTION_BYTES, SORT_BYTES, FACING_BYTES, DRAW_AND_MOTION_BYTES};
+    byte_counters(bench, model.count, step_bytes[step]);
     bench.counters["peak_MB"] = peak_mb();
     free(model.facets);
     viewer_sort_release();  // so that the next benchmark's peak holds its own buffers alone

@@ -231,6 +231,8 @@ int pool_team_for(int64_t work, int64_t work_per_worker) {
         workers = pool.limit;
     if (!pool.sized)
         return workers;
+    if (pool.limit <= 0 && work_per_worker > POOL_FASTEST_WORK)
+        work_per_worker = POOL_FASTEST_WORK;
     if (work_per_worker < 1)
         work_per_worker = 1;
     int64_t wanted = work > 0 ? (work + work_per_worker - 1) / work_per_worker : 1;

@@ -53,10 +53,13 @@ void pool_run_team(PoolTask* task, void* job, int team);
 // the calling thread in order.
 void pool_run_parts(PoolTask* task, void* job, int parts);
 // The workers that work can use at work_per_worker each: at least one, at
-// most pool_workers() and the limit set.
+// most pool_workers() and the limit set. Without a limit, a step's team is
+// the one that ends it soonest: at most POOL_FASTEST_WORK items a worker.
 int pool_team_for(int64_t work, int64_t work_per_worker);
+enum { POOL_FASTEST_WORK = 8192 };  // items below which one more worker's hand-over costs more than it saves
 // Bounds pool_team_for from now on (limit <= 0: no bound): a paced frame
-// that keeps up with fewer workers wakes no more. Called outside any task.
+// that keeps up with fewer workers wakes no more, and each of its steps
+// wakes only the workers its work keeps busy. Called outside any task.
 void pool_limit_teams(int limit);
 // With sizing off, pool_team_for gives every worker whatever the work: the
 // tests that compare teams on small arrays. On at start.

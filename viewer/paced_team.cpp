@@ -26,5 +26,6 @@ void viewer_pace_team(int* team) {
     int64_t refresh;
     int64_t work = display_work_ns(&refresh);
     *team = viewer_paced_team(work, refresh, *team, pool_workers());
-    pool_limit_teams(*team);
+    // Unpaced, every step gets the team that ends it soonest.
+    pool_limit_teams(work > 0 && refresh > 0 ? *team : 0);
 }

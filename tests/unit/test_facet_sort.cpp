@@ -240,6 +240,26 @@ TEST(FacetSort, RandomManyKeysMatchTheExchangeProcedure) {
     expect_same_as_exchange(cases);
 }
 
+// Small groups of equal keys everywhere, among keys that share their code
+// but differ (a far outlier makes the codes coarse): the settling's parts
+// meet inside words of the group bits, at any count and any team.
+TEST(FacetSort, SmallGroupsAcrossThePartsOfTheSettlingMatchTheExchangeProcedure) {
+    std::mt19937 rng(4242);
+    std::vector<SortCase> cases;
+    for (int32_t count : {31, 33, 64, 95, 200, 517, 1000, 2049}) {
+        std::vector<Facet> facets;
+        for (int32_t i = 0; i < count; i++) {
+            float z = 1.0f +
+                      (float)(rng() % (uint32_t)(count / 2 + 1)) * 1e-6f;  // pairs, and neighbours one step apart
+            if (rng() % 3 == 0)
+                z = nextafterf(z, 2.0f);
+            facets.push_back(tagged(i, i == count / 2 ? 1e30f : z));
+        }
+        cases.push_back({std::to_string(count) + " records in small groups", facets});
+    }
+    expect_same_as_exchange(cases, {1, 3, 5, 7, 16});
+}
+
 TEST(FacetSort, SortedAndReversedArraysMatchTheExchangeProcedure) {
     const int32_t sizes[] = {2, 3, 64, 65, 1000, 3000};
     std::vector<SortCase> cases;

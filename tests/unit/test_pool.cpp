@@ -328,6 +328,17 @@ TEST(PoolTeamFor, AsManyWorkersAsTheWorkCanUseWithinTheTeam) {
     EXPECT_EQ(pool_team_for(599, 100), 6);
     pool_limit_teams(0);
     EXPECT_EQ(pool_team_for(599, 100), 6);
+    // Without a limit (unpaced) a step takes the team that ends it soonest:
+    // at most POOL_FASTEST_WORK items a worker, whatever the step asks; a
+    // limit, even of every worker, gives the step's own sizing back.
+    const int64_t fastest = POOL_FASTEST_WORK, large = 8 * fastest;
+    EXPECT_EQ(pool_team_for(3 * fastest, large), 3);
+    EXPECT_EQ(pool_team_for(fastest, large), 1);
+    EXPECT_EQ(pool_team_for(100 * fastest, large), 6);
+    pool_limit_teams(6);
+    EXPECT_EQ(pool_team_for(3 * fastest, large), 1);
+    EXPECT_EQ(pool_team_for(9 * fastest, large), 2);
+    pool_limit_teams(0);
     pool_stop();
     EXPECT_EQ(pool_team_for(1000, 1), 1);
 }

@@ -97,10 +97,12 @@ static inline double given_key(const Facet* facets, int32_t p) {
 }
 
 enum {
-    POSITION_BLOCK = 64,              // parts of the positions are whole blocks: whole words of the bit arrays
-    INSERTION_LIMIT = 16,             // runs up to this long are insertion sorted
-    BUCKET_INSERTION_LIMIT = 32,      // buckets up to this long too
-    TOP_SHIFT = 32 + 3 * DIGIT_BITS,  // an entry's top digit
+    POSITION_BLOCK = 64,                // parts of the positions are whole blocks: whole words of the bit arrays
+    INSERTION_LIMIT = 16,               // runs up to this long are insertion sorted
+    SETTLE_AHEAD = 512,                 // ranks ahead of the settling whose runs' records are asked for
+    SETTLE_PREFETCH_RECORDS = 1 << 21,  // records (96 MB) beyond which they are asked for: far beyond the caches
+    BUCKET_INSERTION_LIMIT = 32,        // buckets up to this long too
+    TOP_SHIFT = 32 + 3 * DIGIT_BITS,    // an entry's top digit
 };
 
 // Count items of size bytes on large pages where the system has them (the
@@ -445,9 +447,22 @@ static void sort_pairs(uint64_t* key, uint64_t* entry, int32_t len) {
     }
 }
 
+// Sets bit i of the group bits for the part that settles ranks [lo, hi):
+// plainly in a word that lies wholly within them, which no other part
+// touches, else atomically. A locked write would also wait for the record
+// reads in flight, and settle one run at a time.
+static inline void set_group_bit(uint32_t* bits, int32_t i, int32_t lo, int32_t hi) {
+    int32_t word_first = i / 32 * 32;
+    if (word_first >= lo && word_first + 32 <= hi)
+        bits[i / 32] |= 1u << (i % 32);
+    else
+        sort_set_bit(bits, i);
+}
+
 // Sorts one run of equal codes by the exact keys, read again from the
-// records, and marks its groups of equal keys. Returns the records in them.
-static int32_t settle_run(const Facet* facets, int32_t first, int32_t len) {
+// records, and marks its groups of equal keys, among the part's ranks
+// [lo, hi). Returns the records in them.
+static int32_t settle_run(const Facet* facets, int32_t first, int32_t len, int32_t lo, int32_t hi) {
     uint64_t* entry = sort_scratch.ranking + first;
     uint64_t* key = sort_scratch.other + first;
     for (int32_t i = 0; i < len; i++)
@@ -460,9 +475,9 @@ static int32_t settle_run(const Facet* facets, int32_t first, int32_t len) {
             end++;
         if (end - g > 1) {
             members += end - g;
-            sort_set_bit(sort_scratch.start_bits, first + g);
+            set_group_bit(sort_scratch.start_bits, first + g, lo, hi);
             for (int32_t r = first + g; r < first + end; r++)
-                sort_set_bit(sort_scratch.member_bits, r);
+                set_group_bit(sort_scratch.member_bits, r, lo, hi);
         }
         g = end;
     }
@@ -483,6 +498,23 @@ static void find_own_runs(void* unused, int part, int parts) {
     job.parts[part].own_runs = i;
 }
 
+// Asks for the depth key of the records in runs of equal codes that start
+// below ahead, from *next on: the runs' records lie anywhere in the array,
+// and one at a time their reads would wait for the memory in turn.
+static void prefetch_runs(const Facet* facets, const uint64_t* ranking, int32_t* next, int32_t ahead, int32_t limit) {
+    int32_t p = *next;
+    for (; p < ahead && p + 1 < limit; p++) {
+        if (ranking[p] >> 32 != ranking[p + 1] >> 32)
+            continue;
+        for (int k = 0; k < 2; k++) {
+            const Facet* f = &facets[sort_ranked_pos(ranking[p + k])];
+            __builtin_prefetch(&f->vertex[0][2]);
+            __builtin_prefetch(&f->vertex[2][2]);
+        }
+    }
+    *next = p;
+}
+
 static void settle_runs(void* unused, int part, int parts) {
     (void)unused;
     const uint64_t* ranking = sort_scratch.ranking;
@@ -491,14 +523,23 @@ static void settle_runs(void* unused, int part, int parts) {
     // No entry from the next part's own runs on is read: they may be moving.
     int32_t limit = part + 1 < parts ? job.parts[part + 1].own_runs : ranked;
     int32_t members = 0;
-    for (int32_t i = job.parts[part].own_runs; i < r.end; i++) {
-        uint64_t code = ranking[i] >> 32;
-        int32_t end = i + 1;
-        while (end < limit && ranking[end] >> 32 == code)
-            end++;
-        if (end - i > 1) {
-            members += settle_run(job.facets, i, end - i);
-            i = end - 1;
+    // Records that fit the caches come soon enough without asking; else the
+    // runs of the next stretch of ranks are asked for before this one's.
+    int prefetching = job.count >= SETTLE_PREFETCH_RECORDS;
+    int32_t lo = job.parts[part].own_runs, prefetched = lo;
+    for (int32_t i = lo; i < r.end;) {
+        int32_t stretch_end = r.end - i > SETTLE_AHEAD ? i + SETTLE_AHEAD : r.end;
+        if (prefetching)
+            prefetch_runs(job.facets, ranking, &prefetched, stretch_end + SETTLE_AHEAD, limit);
+        for (; i < stretch_end; i++) {
+            uint64_t code = ranking[i] >> 32;
+            int32_t end = i + 1;
+            while (end < limit && ranking[end] >> 32 == code)
+                end++;
+            if (end - i > 1) {
+                members += settle_run(job.facets, i, end - i, lo, limit);
+                i = end - 1;
+            }
         }
     }
     job.parts[part].members = members;
