@@ -1,7 +1,7 @@
 #!/bin/sh
 # CPU and presents per second of the live windows: the sample torus (4,800
-# facets) and a 100k sphere (STLVIEW_CPU_FACETS), each first at rest, then
-# spinning about X. CPU is
+# facets) and a 100k sphere (STLVIEW_CPU_FACETS), each first at rest (its
+# file watched, as by default), then spinning about X. CPU is
 # the process's user and system time (/proc/PID/stat fields 14 and 15; a
 # Windows program under Wine is a Linux process of its own) over
 # STLVIEW_CPU_SECONDS (5), in cores; presents are the window's X damage
@@ -51,7 +51,7 @@ measure() { # name program [runner...]
     wait_still "$win" "$tmp/rest.png" 30 || echo "  (the $m did not come to rest)"
     sleep 1
     echo "$name, $m:"
-    sample "$proc" "$win" "still"
+    sample "$proc" "$win" "still, its file watched"
     keys x
     sleep 1
     sample "$proc" "$win" "spinning about X"

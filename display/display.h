@@ -29,6 +29,19 @@ int display_wait();
 // at in *refresh; 0 for both where frames are not paced or not yet timed.
 int64_t display_work_ns(int64_t* refresh);
 
+// Wakes a display_wait from any thread (the file watcher's), at most once
+// per call, without input of its own; nothing where the display never waits.
+void display_wake();
+
+// file_latch.cpp: a dropped file, or a version of the shown file asked for.
+enum FileInputKind { FILE_NONE, FILE_RELOAD, FILE_DROP };
+void file_latch_drop(const char* path);    // a copy; replaces anything latched
+void file_latch_reload(const char* path);  // a copy, or null for the shown file; waits behind a drop
+int file_pending();                        // 1 when a read would return a file
+// Returns the kind latched (FILE_NONE for none) and hands over its path, a
+// heap block for the caller to free, or null for the shown file; clears it.
+int file_read(char** path);
+
 // mouse_latch.cpp: the mouse, as whole steps gathered since the last read.
 // One turn step per MOUSE_TURN_PIXELS frame pixels dragged with the left
 // button, one drift step per MOUSE_DRIFT_PIXELS with the right or middle.

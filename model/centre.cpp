@@ -62,15 +62,26 @@ static void shift_facets(void* job_data, int worker, int workers) {
                 facets[i].vertex[k][a] -= centre[a];
 }
 
-void model_centre(Model* model) {
+void model_centre_of(const Model* model, float centre[3]) {
     float sums[3][3];
     int32_t summed = sum_finite(model, sums);
+    centre[0] = centre[1] = centre[2] = 0.0f;
     if (summed == 0)
         return;
     double divisor = (double)(3 * (int64_t)summed);
-    float centre[3];
     for (int a = 0; a < 3; a++)
         centre[a] = (float)(((double)sums[0][a] + (double)sums[1][a] + (double)sums[2][a]) / divisor);
+}
+
+void model_centre(Model* model) {
+    float centre[3];
+    model_centre_of(model, centre);
+    model_shift(model, centre);
+}
+
+void model_shift(Model* model, const float centre[3]) {
+    if (centre[0] == 0.0f && centre[1] == 0.0f && centre[2] == 0.0f)
+        return;
     ShiftJob job = {model, {centre[0], centre[1], centre[2]}};
     if (model->count < SHIFT_FACETS)
         shift_facets(&job, 0, 1);

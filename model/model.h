@@ -22,6 +22,7 @@ enum ModelLoadResult {
     MODEL_LOADED,
     MODEL_CANNOT_OPEN,
     MODEL_CANNOT_ALLOCATE,  // model->count holds the count to report
+    MODEL_NOT_WHOLE,        // model_load_whole only: the file is no whole model yet
 };
 
 // A source of bytes that the readers read through: a file, a system stream,
@@ -96,8 +97,37 @@ ModelLoadResult model_read_text(ModelSource* source, Model* model);
 // range it becomes an infinity of its sign. Returns 0 for any other word.
 int model_parse_float(const char* text, size_t length, float* value);
 
+// ---- whole.cpp
+
+// What keeps a version of a file from being a whole model.
+enum ModelProblem {
+    MODEL_WHOLE,
+    MODEL_EMPTY,            // no bytes
+    MODEL_SHORT_BINARY,     // binary, and its size is not 84 + 50 x its count
+    MODEL_UNENDED_TEXT,     // text, and its last facet is not followed by "endsolid"
+    MODEL_NO_FINITE_FACET,  // whole, with nothing to draw
+};
+
+struct ModelCheck {
+    int problem;    // ModelProblem
+    int64_t size;   // the file's bytes
+    int64_t count;  // a binary file's count, else -1
+};
+
+// Whether the source, read from its start, is whole by its size, format,
+// count and the end of its text. Returns 0 when it cannot be read.
+int model_check_whole(ModelSource* source, ModelCheck* check);
+// model_load of a file that is whole and holds a finite facet, read once
+// it is open; anything else is MODEL_NOT_WHOLE, with nothing allocated and
+// check saying why.
+ModelLoadResult model_load_whole(const char* path, Model* model, ModelCheck* check);
+
 // ---- centre.cpp
 
 // Moves every vertex by the same amount so that the mean of the vertices of
 // the finite facets lies at the origin.
 void model_centre(Model* model);
+// The same in two steps: the centre that model_centre subtracts (0, 0, 0
+// when no facet is finite), and the subtraction of a centre in float.
+void model_centre_of(const Model* model, float centre[3]);
+void model_shift(Model* model, const float centre[3]);

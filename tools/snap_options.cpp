@@ -151,9 +151,15 @@ static int parse_key_list(const char* list, SnapOptions* options, CliError* erro
     for (int32_t i = 0; i < n; i++) {
         size_t len;
         const char* entry = next_entry(&cursor, &len);
+        int file = snap_parse_file(entry, len, options);
+        if (file > 0)
+            continue;
         int is_mouse = 0;
-        if (!parse_key_entry(entry, len, &keys[options->key_count], &mouse[options->mouse_count], &is_mouse)) {
-            cli_fail(error, "bad key \"%.*s\" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY or FRAME:wheel:N)",
+        if (file == 0 ||
+            !parse_key_entry(entry, len, &keys[options->key_count], &mouse[options->mouse_count], &is_mouse)) {
+            cli_fail(error,
+                     "bad key \"%.*s\" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY, FRAME:wheel:N, "
+                     "FRAME:reload:PATH or FRAME:drop:PATH)",
                      (int)len, entry);
             return 0;
         }
@@ -267,7 +273,10 @@ static const CliOption snap_options[] = {
      "Escape would end the program), drag:DX:DY (left\n"
      "button, turns) or pan:DX:DY (right button, drifts) by\n"
      "DX, DY frame pixels, x right and y down, ended with\n"
-     "the frame, or wheel:N, N notches up (negative: down)",
+     "the frame, wheel:N, N notches up (negative: down),\n"
+     "each a scale by 2^(1/4), or a file: reload:PATH, PATH\n"
+     "seen as the model's next version (kept, with one line,\n"
+     "unless whole), drop:PATH, PATH dropped on the window",
      take_keys},
     {"--turn", "AXIS:STEPS,...", CLI_LIST, turn_word,
      "turn the model before the first frame: STEPS spin\n"
@@ -351,9 +360,16 @@ static int check_together(SnapOptions* options, CliError* error) {
             return 0;
         }
     }
+    for (int32_t i = 0; i < options->file_count; i++) {
+        if (options->files[i].present > options->frames) {
+            cli_fail(error, "file at frame %d is past frame %d", (int)options->files[i].present, (int)options->frames);
+            return 0;
+        }
+    }
     if (!options->thumbnail_size && !options->turntable)
         return 1;
-    if (!options->turntable && (options->frames_given || options->key_count || options->mouse_count)) {
+    if (!options->turntable &&
+        (options->frames_given || options->key_count || options->mouse_count || options->file_count)) {
         cli_fail(error, "a thumbnail is one still frame: no --frames or --keys");
         return 0;
     }
@@ -398,5 +414,6 @@ CliResult snap_parse(int argc, char** argv, SnapOptions* options, CliLine* line,
         return CLI_BAD;
     sort_by_present(options->keys, options->key_count);
     sort_by_present(options->mouse, options->mouse_count);
+    sort_by_present(options->files, options->file_count);
     return CLI_RUN;
 }

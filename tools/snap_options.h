@@ -19,6 +19,8 @@ struct SnapOptions {
     int32_t key_count;
     NullMouse* mouse;  // heap array of the --keys drags and wheel turns, sorted likewise
     int32_t mouse_count;
+    NullFile* files;  // heap array of the --keys reloads and drops, sorted likewise; heap paths
+    int32_t file_count;
     SnapTurn* turns;  // heap array, in the order given; null for none
     int32_t turn_count;
     int has_turn;            // a --turn was given (a thumbnail's view otherwise)
@@ -60,6 +62,14 @@ int turntable_check(SnapOptions* options, CliError* error);
 // mouse (but for its present), or 0.
 enum { MOUSE_ENTRY_LIMIT = 1000000 };
 int snap_parse_mouse(const char* text, NullMouse* mouse);
+
+// snap_files.cpp: a --keys entry F:reload:PATH or F:drop:PATH (PATH up to
+// the entry's end) of length len, appended to options->files with a copy
+// of PATH. Returns 1, 0 for a bad one (no PATH, no memory), or -1 for an
+// entry of another kind.
+int snap_parse_file(const char* entry, size_t len, SnapOptions* options);
+// Frees options->files and their paths.
+void snap_free_files(SnapOptions* options);
 
 // A key name (x, y, z, left, right, up, down, enter, space, kp+, kp-, any case)
 // or a decimal virtual-key code 0..255 other than Escape's 27. Returns 1 and

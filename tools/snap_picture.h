@@ -20,5 +20,10 @@ struct SnapPicture {
 // framebuffer, the display's scripts and latches: one picture at a time, and
 // valid until the next. Returns 0 when no memory can be had.
 int snap_picture_make(Model* model, const SnapOptions* options, SnapPicture* picture);
+// The same for a model opened with its first view's placement, which the
+// turns and the fit move on, so that --keys F:reload:PATH places a new
+// version as the window does.
+int snap_picture_make_placed(Model* model, ViewerPlacement* placement, const SnapOptions* options,
+                             SnapPicture* picture);
 // Frees what the picture owns.
 void snap_picture_free(SnapPicture* picture);

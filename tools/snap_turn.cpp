@@ -47,3 +47,15 @@ void snap_turn(Model* model, const SnapTurn* turns, int count) {
     TurnWork work = {model, turns, count};
     pool_run_parts(turn_part, &work, pool_workers());
 }
+
+void snap_turn_place(ViewerPlacement* placement, const SnapTurn* turns, int count) {
+    ViewerState state;
+    viewer_state_init(&state);
+    for (int t = 0; t < count; t++) {
+        spin_only(&state, turns[t].axis);
+        ViewerMotion motion;
+        viewer_motion_of(&state, &motion);
+        for (int32_t s = 0; s < turns[t].steps; s++)
+            viewer_place_motion(placement, &motion);
+    }
+}

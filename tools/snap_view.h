@@ -20,3 +20,7 @@ extern const SnapTurn snap_three_quarter[SNAP_THREE_QUARTER_TURNS];
 
 // snap_turn.cpp: the turns in order, each step the viewer's own motion pass.
 void snap_turn(Model* model, const SnapTurn* turns, int count);
+// The same turns made on a placement, so that a new version of the file is
+// turned as the model was.
+struct ViewerPlacement;
+void snap_turn_place(ViewerPlacement* placement, const SnapTurn* turns, int count);

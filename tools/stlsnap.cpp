@@ -25,9 +25,9 @@ static int snap_threads(const SnapOptions* options) {
 
 // The picture into its file: a frame as PNG or PPM by its name, a thumbnail
 // as an RGBA PNG.
-static int write_picture(Model* model, const SnapOptions* options) {
+static int write_picture(Model* model, ViewerPlacement* placement, const SnapOptions* options) {
     SnapPicture picture;
-    if (!snap_picture_make(model, options, &picture))
+    if (!snap_picture_make_placed(model, placement, options, &picture))
         return 0;
     int ok = picture.alpha ? image_write_png_alpha(options->out, picture.pixels, picture.width, picture.height)
                            : image_write(options->out, picture.pixels, picture.width, picture.height);
@@ -46,10 +46,11 @@ static int write_turntable(Model* model, const SnapOptions* options) {
 // Model, turn, fit, image. Returns the exit code.
 static int snap(const SnapOptions* options) {
     Model model = {nullptr, 0};
-    if (!viewer_open_model(options->model, &model))
+    ViewerPlacement placement;
+    if (!viewer_open_first(options->model, &model, &placement))
         return 0;
     viewer_workers_start(snap_threads(options));
-    int ok = options->turntable ? write_turntable(&model, options) : write_picture(&model, options);
+    int ok = options->turntable ? write_turntable(&model, options) : write_picture(&model, &placement, options);
     free(model.facets);
     viewer_workers_stop();
     if (ok)
@@ -79,5 +80,6 @@ int main(int argc, char** argv) {
     free(options.keys);
     free(options.mouse);
     free(options.turns);
+    snap_free_files(&options);
     return code;
 }

@@ -72,7 +72,8 @@ int turntable_check(SnapOptions* options, CliError* error) {
         options->turntable = TURNTABLE_FRAMES_DEFAULT;
     if (options->background_given && (!options->turntable || !options->thumbnail_size))
         return cli_fail(error, "--background is the margin of a scaled turntable: give OUT.gif and --thumbnail");
-    if (options->turntable && (options->frames_given || options->key_count || options->mouse_count))
+    if (options->turntable &&
+        (options->frames_given || options->key_count || options->mouse_count || options->file_count))
         return cli_fail(error, "a turntable makes its own frames: no --frames or --keys");
     if (options->turntable && !is_gif_name(options->out))
         return cli_fail(error, "a turntable is a GIF: name OUT .gif");

@@ -99,7 +99,13 @@ static void scale_part(void* context, int worker, int workers) {
                 work->model->facets[i].vertex[k][a] = (float)(work->model->facets[i].vertex[k][a] * work->factor);
 }
 
-void viewer_fit(Model* model) {
-    ScaleWork work = {model, viewer_fit_factor(model)};
+void viewer_scale(Model* model, double factor) {
+    ScaleWork work = {model, factor};
     pool_run_parts(scale_part, &work, pool_workers());
+}
+
+double viewer_fit(Model* model) {
+    double factor = viewer_fit_factor(model);
+    viewer_scale(model, factor);
+    return factor;
 }

@@ -2,11 +2,14 @@
 // viewer_frame, so the window, the snapshot tool and the tests all run the
 // very same steps.
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "display/display.h"
 #include "pool/pool.h"
 #include "raster/raster.h"
 #include "viewer/viewer.h"
+#include "watch/watch.h"
 
 void viewer_state_init(ViewerState* state) {
     *state = ViewerState{};
@@ -22,6 +25,8 @@ void viewer_state_init(ViewerState* state) {
     state->spin_cos_neg = cos(angle_neg);
     state->move_step = 1.0f;
     state->max_facing = 0.0f;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    viewer_place_start(&state->placement, origin);
 }
 
 // Keys switch motion on and off; only the zoom moves one step per press.
@@ -58,13 +63,15 @@ void viewer_handle_key(ViewerState* state, int code) {
     case KEY_PLUS: state->zoom = (int32_t)((uint32_t)state->zoom + 1u); break;
     case KEY_PAD_MINUS:
     case KEY_MINUS: state->zoom = (int32_t)((uint32_t)state->zoom - 1u); break;
+    case KEY_F5: state->reload = 1; break;
     default: break;
     }
 }
 
 // One frame, in the order the picture depends on: draw with the facing values
 // of the previous frame, show it, then move, follow the mouse, take a key and
-// prepare the next.
+// prepare the next. A new version of the file or a dropped one is taken
+// after the key, before the sort that puts it in depth order.
 // The motion is taken before the key, which it does not depend on, and each
 // block of facets moves as soon as the draw has projected it, which leaves
 // the moved facets' keys for the sort: nothing reads the model between the
@@ -75,6 +82,7 @@ void viewer_frame(Model* model, ViewerState* state) {
     double* keys = viewer_sort_keys(model->count);
     gfx_clear();
     viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys);
+    viewer_place_motion(&state->placement, &motion);
     gfx_present();
     int changed = 0;  // mouse input or a key: the next picture may differ
     MouseSteps mouse;
@@ -87,12 +95,19 @@ void viewer_frame(Model* model, ViewerState* state) {
         viewer_handle_key(state, key_read());
         changed = 1;
     }
-    viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
+    int taken = state->reload || file_pending() ? viewer_take_file(model, state) : 0;
+    if (taken) {
+        keys = nullptr;
+        changed = 1;
+    }
+    // A dropped file's next frame is its first: in file order, as the drop left it.
+    if (taken != 2)
+        viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
     // A huge model's sort and draw take seconds each: Escape is seen between
     // them too. What the pump latches is read at the present's step as before.
     gfx_pump();
     state->repeats = state->sorted && motion.passes == 0 && !changed;
-    state->sorted = 1;
+    state->sorted = taken != 2;
 }
 
 void viewer_frame_picture(const Model* model, const ViewerState* state) {
@@ -102,7 +117,7 @@ void viewer_frame_picture(const Model* model, const ViewerState* state) {
 }
 
 int viewer_is_still(const ViewerState* state) {
-    return state->repeats && !key_pressed() && !mouse_pending();
+    return state->repeats && !key_pressed() && !mouse_pending() && !file_pending() && !state->reload;
 }
 
 // Starts the workers, opens the display and sets up the state for the first
@@ -124,13 +139,37 @@ void viewer_start(Model* model, ViewerState* state) {
 // uncovered meanwhile is repainted from the last picture. Paced frames run
 // on the team that keeps up with the refresh.
 void viewer_run(Model* model) {
+    ViewerPlacement placement;
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    viewer_place_start(&placement, origin);
+    viewer_run_file(model, nullptr, 0, 0, &placement);
+}
+
+// Between frames: the watch follows the shown file (a drop changes it), and
+// a version it made ready is read in the next frame, as F5 would.
+static void follow_file(ViewerState* state, char** watched) {
+    if (state->path && (!*watched || strcmp(*watched, state->path) != 0)) {
+        free(*watched);
+        *watched = strdup(state->path);
+        watch_start(state->path, display_wake);
+    }
+    if (watch_take())
+        state->reload = 1;
+}
+
+void viewer_run_file(Model* model, const char* path, int fit, int watch, const ViewerPlacement* placement) {
     ViewerState state;
     viewer_start(model, &state);
+    viewer_state_file(&state, path, fit, placement);
+    char* watched = nullptr;  // the file watched, a copy of the state's
     int team = pool_workers();
     for (;;) {
         viewer_frame(model, &state);
         viewer_pace_team(&team);
-        while (viewer_is_still(&state) && display_wait()) {
-        }
+        if (watch)
+            follow_file(&state, &watched);
+        while (viewer_is_still(&state) && display_wait())
+            if (watch)
+                follow_file(&state, &watched);
     }
 }

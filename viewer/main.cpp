@@ -1,14 +1,16 @@
 // The program's entry: one STL file in, the viewer until the window ends it.
 // Without a model, or with more than one, it prints the one usage line and
 // ends with 0; "--fit" scales the model to the window first, as the file
-// manager opens models of any size.
+// manager opens models of any size; "--no-watch" shows the file as it was
+// opened, without following its later versions.
 #include "cli/cli.h"
 #include "model/model.h"
 #include "user/user.h"
 #include "viewer/viewer.h"
 
 struct ViewOptions {
-    int fit;  // scale the model to the window before the first frame
+    int fit;       // scale the model to the window before the first frame
+    int no_watch;  // show the file as opened, not its later versions
 };
 
 static int take_fit(void* target, const char*, CliError*) {
@@ -16,10 +18,21 @@ static int take_fit(void* target, const char*, CliError*) {
     return 1;
 }
 
+static int take_no_watch(void* target, const char*, CliError*) {
+    ((ViewOptions*)target)->no_watch = 1;
+    return 1;
+}
+
 // stlview's options: a new one is one entry here and its handler above.
 static const CliOption view_options[] = {
     {"--fit", nullptr, CLI_ANY, nullptr, "scale the model to fill the window at load:\n80 % of its height or width",
      take_fit},
+    {"--no-watch", nullptr, CLI_ANY, nullptr,
+     "show the file as opened, not its later versions;\n"
+     "without it each finished write of the file (size and\n"
+     "time still for 0.2 s, the model whole) is shown, with\n"
+     "the view kept; F5 reads the file again either way",
+     take_no_watch},
 };
 
 static const CliOperand view_operands[] = {{"MODEL", CLI_MODEL, nullptr}};
@@ -30,7 +43,8 @@ static const CliProgram view_program = {
     "Shows the STL model MODEL (binary or text) as flat grey triangles in a window.",
     "Keys: X, Y, Z spin about an axis, the arrows drift, Space stops the drifts,\n"
     "keypad + and - (or + and -) zoom, Enter switches back-face culling, Escape ends.\n"
-    "The mouse turns the model (left drag), drifts it (right drag) and zooms (wheel).\n"
+    "The mouse turns the model (left drag), drifts it (right drag) and scales it\n"
+    "(wheel). F5 reads the file again; a file dropped on the window opens instead.\n"
     "\n"
     "Exit status: 0, also when the model is refused with its one line on standard\n"
     "output; 1 when no window can be opened; 2 for a bad option.",
@@ -55,10 +69,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     Model model = {nullptr, 0};
-    if (!viewer_open_model(line.names[0], &model))
+    ViewerPlacement placement;
+    if (!viewer_open_first(line.names[0], &model, &placement))
         return 0;
     if (options.fit)
-        viewer_fit(&model);
-    viewer_run(&model);
+        viewer_place_scale(&placement, viewer_fit(&model));
+    viewer_run_file(&model, line.names[0], options.fit, !options.no_watch, &placement);
     return 0;
 }

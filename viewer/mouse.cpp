@@ -1,5 +1,5 @@
 // The mouse in the frame: after the running motion and before the key, the
-// drags turn and drift the model and the wheel zooms.
+// drags turn and drift the model and the wheel scales it.
 #include "display/display.h"
 #include "viewer/viewer.h"
 
@@ -31,11 +31,25 @@ void viewer_mouse_motion(const ViewerState* state, const MouseSteps* steps, View
         add_drift(motion, MOTION_DRIFT_X, state, steps->drift_right);
 }
 
+// The frame's notches are one uniform scale of the coordinates about the
+// origin, which the window's centre shows, by 2^(notches / 4), as --fit
+// scales; beyond the wheel's limit notches are dropped.
+static int scale_by_wheel(Model* model, ViewerState* state, int32_t notches) {
+    int32_t taken = viewer_wheel_taken(notches, state->placement.notches);
+    if (taken == 0)
+        return 0;
+    double factor = viewer_wheel_factor(taken);
+    viewer_scale(model, factor);
+    viewer_place_scale(&state->placement, factor);
+    state->placement.notches += taken;
+    return 1;
+}
+
 int viewer_handle_mouse(Model* model, ViewerState* state, const MouseSteps* steps) {
     ViewerMotion motion;
     viewer_mouse_motion(state, steps, &motion);
     viewer_apply_passes(model, &motion);
-    // Every notch counts, as that many presses of keypad + or - would.
-    state->zoom = (int32_t)((uint32_t)state->zoom + (uint32_t)steps->wheel_up);
-    return steps->turn_down != 0 || steps->turn_right != 0;
+    viewer_place_motion(&state->placement, &motion);
+    int scaled = steps->wheel_up != 0 && scale_by_wheel(model, state, steps->wheel_up);
+    return steps->turn_down != 0 || steps->turn_right != 0 || scaled;
 }

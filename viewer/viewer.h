@@ -17,8 +17,20 @@ enum {
     KEY_Z = 90,
     KEY_PAD_PLUS = 107,
     KEY_PAD_MINUS = 109,
+    KEY_F5 = 116,    // reads the shown file again at once
     KEY_PLUS = 187,  // the main keyboard's =/+ and -: zoom as the keypad's
     KEY_MINUS = 189,
+};
+
+// How a version of the model's file becomes the model shown: its vertices
+// minus centre (in float), then turn times them plus offset (in double),
+// stored as float. It follows every turn, drift and scale the model gets, so
+// a new version is shown as the old one had been moved.
+struct ViewerPlacement {
+    float centre[3];    // the first load's centre, never computed again
+    double turn[3][3];  // turn[a][b]: the part of centred coordinate b in shown coordinate a
+    double offset[3];   // the drifts, turned with the model
+    int32_t notches;    // the wheel's scale over the first view, 2^(notches / 4)
 };
 
 struct ViewerState {
@@ -37,9 +49,13 @@ struct ViewerState {
     int spin_x;  // spins, each 0 or 1
     int spin_y;
     int spin_z;
-    float max_facing;  // largest facing value of the last recompute
-    int sorted;        // a depth sort has run: the next frame draws the facets in depth order
-    int repeats;       // the next frame would show the last one's picture again, unless input comes
+    float max_facing;           // largest facing value of the last recompute
+    int sorted;                 // a depth sort has run: the next frame draws the facets in depth order
+    int repeats;                // the next frame would show the last one's picture again, unless input comes
+    ViewerPlacement placement;  // how the shown file's versions are placed
+    char* path;                 // the shown file (heap, the state's own), or null
+    int fit;                    // the first model was fitted: a dropped one is too
+    int reload;                 // read the shown file again in this frame (F5, or its watcher)
 };
 
 // One spin or drift of the motion.
@@ -115,10 +131,44 @@ struct MouseSteps;  // display/display.h
 // degrees. The model follows the pointer: a drag down turns its front down,
 // a drift down moves it towards -y.
 void viewer_mouse_motion(const ViewerState* state, const MouseSteps* steps, ViewerMotion* motion);
-// Moves the model by the drags and zooms by the wheel's notches (each up as
-// keypad +). Returns 1 when the facets' depth changed, so keys taken before
-// it are stale.
+// Moves the model by the drags and scales it by the wheel's notches (each
+// up by 2^(1/4)), its placement with it. Returns 1 when the facets' depth
+// changed, so keys taken before it are stale.
 int viewer_handle_mouse(Model* model, ViewerState* state, const MouseSteps* steps);
+
+// placement.cpp: the placement of the first view, and its moves.
+void viewer_place_start(ViewerPlacement* placement, const float centre[3]);
+void viewer_place_motion(ViewerPlacement* placement, const ViewerMotion* motion);
+void viewer_place_scale(ViewerPlacement* placement, double factor);
+// A new version, as loaded: centred by the first centre and moved by the
+// placement, on the frame's workers.
+void viewer_place_model(const ViewerPlacement* placement, Model* model);
+
+// wheel.cpp: the scale of n wheel notches, 2^(n / 4), the same bits on every
+// build; and the notches a frame may take, so that the accumulated scale
+// stays within 2^(+-WHEEL_LIMIT / 4) of the first view.
+enum { WHEEL_LIMIT = 128 };
+double viewer_wheel_factor(int32_t notches);
+int32_t viewer_wheel_taken(int32_t notches, int32_t so_far);
+
+// reload.cpp: the shown file and the files handed to the window.
+// Sets the file the state shows and how it was opened (a copy of path).
+void viewer_state_file(ViewerState* state, const char* path, int fit, const ViewerPlacement* placement);
+void viewer_state_release(ViewerState* state);  // frees the path
+// Reads path as the next version of the shown model: taken only when it is a
+// whole model that can be held beside the shown one and reserved for, placed
+// as the shown one is; else one line on standard output says why and the
+// model stays. Returns 1 when taken.
+int viewer_reload(Model* model, ViewerState* state, const char* path);
+// Opens path as the command line would, as the new shown file: its own
+// centre, fitted when the first model was, the first view's state and its
+// first facing. A file that cannot be opened prints the entry's message and
+// leaves everything as it was. Returns 1 when opened.
+int viewer_drop(Model* model, ViewerState* state, const char* path);
+// The frame's file step: a dropped file, else a version asked for (latched
+// or state->reload). Returns 0 for none taken, 1 for a version, 2 for a drop
+// (the next frame is a first frame: file order, no sort).
+int viewer_take_file(Model* model, ViewerState* state);
 
 // frame.cpp: state, keys and the loop.
 void viewer_state_init(ViewerState* state);
@@ -135,6 +185,9 @@ void viewer_frame_picture(const Model* model, const ViewerState* state);
 // same), and no key or mouse step is latched since.
 int viewer_is_still(const ViewerState* state);
 void viewer_run(Model* model);  // never returns
+// The same for the model opened from path, following the file's versions
+// when watch is 1.
+void viewer_run_file(Model* model, const char* path, int fit, int watch, const ViewerPlacement* placement);
 
 // paced_team.cpp: the team that keeps a paced frame in step with the refresh.
 // From the last frame's work and the refresh (both in ns; either 0: not
@@ -160,10 +213,17 @@ int viewer_reserve(int32_t count);
 // least half the eye distance from the eye. 1 when no finite vertex bounds
 // it (no facets, none finite, all at the origin).
 float viewer_fit_factor(const Model* model);
-// Multiplies every coordinate by viewer_fit_factor, in double, stored as float.
-void viewer_fit(Model* model);
+// Multiplies every coordinate by viewer_fit_factor, in double, stored as
+// float; returns the factor.
+double viewer_fit(Model* model);
+// Multiplies every coordinate by factor the same way, on the frame's workers.
+void viewer_scale(Model* model, double factor);
 
 // entry.cpp: the command line's model, shared by the program and the tools.
 // Loads and centres it and reserves the frame loop's buffers; on failure
 // prints the entry's message, leaves nothing allocated and returns 0.
 int viewer_open_model(const char* path, Model* model);
+// The same, with the placement of the first view (the centre it subtracted).
+int viewer_open_first(const char* path, Model* model, ViewerPlacement* placement);
+// The same without starting workers: for a file opened while the window runs.
+int viewer_open_placed(const char* path, Model* model, ViewerPlacement* placement);

@@ -15,7 +15,10 @@ struct NullState {
     int32_t next_key;        // first key not yet latched
     const NullMouse* mouse;  // the mouse script
     int32_t mouse_count;
-    int32_t next_mouse;  // first mouse entry not yet latched
+    int32_t next_mouse;     // first mouse entry not yet latched
+    const NullFile* files;  // the file script
+    int32_t file_count;
+    int32_t next_file;  // first file entry not yet latched
 };
 
 static NullState state;
@@ -25,12 +28,32 @@ void display_null_script(const NullKey* keys, int32_t count) {
     state.key_count = count;
     state.next_key = 0;
     state.presents = 0;
+    state.files = nullptr;
+    state.file_count = 0;
+    state.next_file = 0;
 }
 
 void display_null_mouse_script(const NullMouse* mouse, int32_t count) {
     state.mouse = mouse;
     state.mouse_count = count;
     state.next_mouse = 0;
+}
+
+void display_null_file_script(const NullFile* files, int32_t count) {
+    state.files = files;
+    state.file_count = count;
+    state.next_file = 0;
+}
+
+// This present's files, as a drop or a watcher's version would arrive.
+static void latch_scripted_files() {
+    while (state.next_file < state.file_count && state.files[state.next_file].present <= state.presents) {
+        const NullFile* f = &state.files[state.next_file++];
+        if (f->kind == NULL_DROP)
+            file_latch_drop(f->path);
+        else
+            file_latch_reload(f->path);
+    }
 }
 
 int32_t display_null_presents() {
@@ -82,15 +105,20 @@ int display_present(const uint32_t* pixels) {
     state.frame_pixels = pixels;
     state.presents++;
     latch_scripted_mouse();
+    latch_scripted_files();
     latch_scripted_keys();
     return 1;
 }
 
 int display_pump() {
     latch_scripted_mouse();
+    latch_scripted_files();
     latch_scripted_keys();
     return 1;
 }
+
+// Nothing waits here, so nothing is woken.
+void display_wake() {}
 
 // The tools and tests run every frame: nothing here waits.
 int display_wait() {

@@ -103,7 +103,22 @@ int display_open(const char* title, int width, int height) {
     SDL_SetTextureScaleMode(d->texture, SDL_ScaleModeNearest);
     SDL_StopTextInput();
     SDL_DisableScreenSaver();
+    d->wake_event = SDL_RegisterEvents(1);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     return 1;
+}
+
+// SDL's queue takes events from any thread; the waiting loop only returns.
+// The event type is set at the open, before any watch starts, and never
+// changes: the window's own fields are not read here.
+void display_wake() {
+    SdlDisplay* d = &display_sdl;
+    if (d->wake_event == 0 || d->wake_event == (uint32_t)-1)
+        return;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = d->wake_event;
+    SDL_PushEvent(&event);
 }
 
 void display_sdl_repaint() {

@@ -13,6 +13,8 @@ struct SdlDisplay {
     SDL_Texture* texture;          // streaming, 0x00RRGGBB, holds the last frame presented
     int frame_width;               // the opening size: the frame's size and the base of every scale
     int frame_height;
+    uint32_t wake_event;  // the event type that display_wake pushes
+    int drop_taken;       // a file of the current drop was latched
 };
 
 extern SdlDisplay display_sdl;

@@ -58,9 +58,24 @@ static void handle_window_event(const SDL_WindowEvent* window) {
     }
 }
 
+// Of the files of one drop only the first is opened.
+static void handle_drop(const SDL_DropEvent* drop) {
+    if (drop->type != SDL_DROPFILE) {
+        display_sdl.drop_taken = 0;  // a drop begins or is complete
+        return;
+    }
+    if (!display_sdl.drop_taken && drop->file)
+        file_latch_drop(drop->file);
+    display_sdl.drop_taken = 1;
+    SDL_free(drop->file);
+}
+
 void display_sdl_handle_event(const SDL_Event* event) {
     switch (event->type) {
     case SDL_KEYDOWN: handle_key_down(&event->key); break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE: handle_drop(&event->drop); break;
     case SDL_WINDOWEVENT: handle_window_event(&event->window); break;
     case SDL_QUIT: close_and_exit(); break;
     default: display_sdl_handle_mouse(event); break;

@@ -2,6 +2,7 @@
 // calls are not checked: a failure leaves a window that shows nothing.
 #include "display/win32/display_win32.h"
 
+#include <shellapi.h>
 #include <string.h>
 
 #include "display/display.h"
@@ -78,8 +79,15 @@ int display_open(const char* title, int width, int height) {
     s->dc = GetDC(s->window);
     display_win32_pace_start();
     add_zoom_items(s->window);
+    DragAcceptFiles(s->window, TRUE);
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, NULL, 0);
     return 1;
+}
+
+// A message of no meaning wakes WaitMessage; posting is safe from any thread.
+void display_wake() {
+    if (display_state.window)
+        PostMessageA(display_state.window, DISPLAY_WAKE_MESSAGE, 0, 0);
 }
 
 // Handles every message pending for the window, without waiting. Always 1.

@@ -26,6 +26,9 @@ struct DisplayState {
     int32_t outer_height;
 };
 
+// Posted by display_wake: it only ends a wait.
+enum { DISPLAY_WAKE_MESSAGE = WM_APP + 1 };
+
 // The one display of the process; all zero at start.
 extern DisplayState display_state;
 
@@ -35,6 +38,9 @@ int32_t display_centred(int32_t screen_size, int32_t outer_size);
 
 // mouse_win32.cpp: a button, motion, wheel or capture message into the mouse latch.
 LRESULT display_win32_mouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// drop_win32.cpp: the first file of a drop into the file latch, as UTF-8; the drop is finished.
+void display_win32_drop(HDROP drop);
 
 // blit_win32.cpp: the last frame over a width x height client area.
 void display_win32_blit(int32_t width, int32_t height);

@@ -58,6 +58,8 @@ LRESULT CALLBACK display_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPA
             return zoom(hwnd, wParam);
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_KEYDOWN: return key_down(wParam);
+    case WM_DROPFILES: display_win32_drop((HDROP)wParam); return 0;
+    case DISPLAY_WAKE_MESSAGE: return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:

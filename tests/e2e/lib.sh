@@ -336,8 +336,11 @@ mouse_at_rest() {
   gesture_check "a drag out of the window, released outside, then one up"
   gesture wheel:1 click 4
   gesture_check "a wheel notch up"
-  gesture wheel:-2 click 5 click 5
-  gesture_check "two wheel notches down"
+  # Each notch a frame of its own: the notches of one frame are one scale.
+  gesture wheel:-1 click 5
+  gesture_check "a wheel notch down"
+  gesture wheel:-1 click 5
+  gesture_check "a second wheel notch down"
   press plus + "the main keyboard's + (Shift and =)"
   press minus - "the main keyboard's -"
   press equal + "the main keyboard's = (the + key unshifted)"

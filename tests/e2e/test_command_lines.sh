@@ -101,7 +101,7 @@ cases() {
   refuses "a bad frame count" 'bad frame count "0" (want 1 or more)' stlsnap --frames 0 m.stl out.png
   refuses "an empty value" 'bad frame count "" (want 1 or more)' stlsnap --frames= m.stl out.png
   refuses "a bad thumbnail size" 'bad thumbnail size "15" (want 16 to 1024)' stlsnap --thumbnail 15 m.stl o.png
-  refuses "a bad key" 'bad key "1:esc" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY or FRAME:wheel:N)' \
+  refuses "a bad key" 'bad key "1:esc" (want FRAME:KEY, FRAME:drag:DX:DY, FRAME:pan:DX:DY, FRAME:wheel:N, FRAME:reload:PATH or FRAME:drop:PATH)' \
     stlsnap --keys 1:esc m.stl out.png
   refuses "a bad turn" 'bad turn "w:3" (want x, y or z:STEPS)' stlsnap --turn w:3 m.stl out.png
   refuses "options that do not go together" 'a thumbnail is one still frame: no --frames or --keys' \

@@ -95,6 +95,13 @@ limited $((snap_base + model_kb + frames_kb + 16384)) "$stlsnap" --frames 3 "$tm
 check "stlsnap under a limit with room for the frames: exit code 0 (was $rc)" test "$rc" = 0
 check "... and the same picture as without a limit" cmp -s "$tmp/o.png" "$tmp/want.png"
 
+echo "== a new version that cannot be held beside the shown one"
+snap --frames 4 "$tmp/small.stl" "$tmp/small_want.png"
+limited $((snap_base + model_kb / 2)) "$stlsnap" --frames 4 --keys "2:reload:$tmp/big.stl" "$tmp/small.stl" "$tmp/o.png"
+check "stlsnap, a reload with room for half its facets: exit code 0 (was $rc)" test "$rc" = 0
+check "... the allocation message" test "$(cat "$tmp/l.out")" = "$(printf '\nUnable to allocate Memory for %d Facets' $facets)"
+check "... and the shown model's picture" cmp -s "$tmp/o.png" "$tmp/small_want.png"
+
 # The window takes far more address space than the entry (the renderer's
 # threads); measure it on a small model, then give the large one that and room.
 start "$stlview" "$tmp/small.stl"

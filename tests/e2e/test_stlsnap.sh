@@ -39,6 +39,9 @@ refuses "a wheel with two numbers" --keys 1:wheel:1:2 "$L" "$O"
 refuses "a wheel without notches" --keys 1:wheel: "$L" "$O"
 refuses "an unknown mouse input" --keys 1:click:1:1 "$L" "$O"
 refuses "a drag past --frames" --frames 2 --keys 3:drag:5:0 "$L" "$O"
+refuses "a reload without a path" --keys 1:reload: "$L" "$O"
+refuses "a drop past --frames" --frames 2 --keys 3:drop:"$L" "$L" "$O"
+refuses "--thumbnail with a reload" --thumbnail 64 --keys 1:reload:"$L" "$L" "$O"
 refuses "--thumbnail with a drag" --thumbnail 64 --keys 1:drag:5:0 "$L" "$O"
 refuses "a turn about w" --turn w:3 "$L" "$O"
 refuses "a negative turn" --turn x:-1 "$L" "$O"
@@ -162,11 +165,17 @@ snap --frames 5 --keys 2:up,3:space "$T" "$tmp/drift_up.png"
 snap --frames 5 --keys 3:pan:0:3 "$T" "$tmp/pan_down.png"
 check "a pan of 0, 3 is one frame of Up's drift (down on the screen)" \
   test "$(differ "$tmp/drift_up.png" "$tmp/pan_down.png")" = 0
-snap --frames 3 --keys 2:wheel:2 "$T" "$tmp/wheel2.png"
-snap --frames 4 --keys 2:kp+,3:kp+ "$T" "$tmp/kp2.png"
-check "two wheel notches up are two presses of keypad +" test "$(differ "$tmp/wheel2.png" "$tmp/kp2.png")" = 0
-snap --frames 3 --keys 2:wheel:1,2:wheel:-2,2:kp+ "$T" "$tmp/wheel_key.png"
-check "every notch of a frame counts, beside its key" test "$(differ "$tmp/wheel_key.png" "$tmp/f2.png")" = 0
+snap --frames 4 --keys 2:wheel:4,3:wheel:-4 "$T" "$tmp/wheel_back.png"
+snap --frames 4 "$T" "$tmp/f4.png"
+check "four notches up, then four down, give the picture back" test "$(differ "$tmp/wheel_back.png" "$tmp/f4.png")" = 0
+snap --frames 3 --keys 2:wheel:4 "$T" "$tmp/wheel4.png"
+snap --frames 3 --keys 2:wheel:1,2:wheel:5,2:wheel:-2,2:kp+ "$T" "$tmp/wheel_key.png"
+snap --frames 3 --keys 2:kp+ "$T" "$tmp/kp1.png"
+check "four notches double the model" test "$(differ "$tmp/wheel4.png" "$tmp/f2.png")" != 0
+check "the notches of a frame are one scale, beside its key" \
+  test "$(differ "$tmp/wheel_key.png" "$tmp/kp1.png")" != 0
+snap --frames 3 --keys 2:wheel:4,2:kp+ "$T" "$tmp/wheel4_key.png"
+check "... the same as four at once" test "$(differ "$tmp/wheel_key.png" "$tmp/wheel4_key.png")" = 0
 snap --frames 9 --keys 1:y,4:x,6:enter --threads 1 "$T" "$tmp/one.png"
 snap --frames 9 --keys 1:y,4:x,6:enter --threads 7 "$T" "$tmp/seven.png"
 STLVIEW_THREADS=3 "$stlsnap" --frames 9 --keys 1:y,4:x,6:enter "$T" "$tmp/three.png"
@@ -174,6 +183,30 @@ check "7 threads make the one thread's frame" test "$(differ "$tmp/one.png" "$tm
 check "... and so do STLVIEW_THREADS=3" test "$(differ "$tmp/one.png" "$tmp/three.png")" = 0
 snap -- "$T" "$tmp/-dash.png"
 check "-- ends the options" test -s "$tmp/-dash.png"
+
+echo "== files during a frame: reload: and drop:"
+R="2:x,3:drag:40:-15,5:pan:12:-6,6:x,7:wheel:-3"
+head -c 1000 "$T" >"$tmp/cut.stl"
+snap --frames 12 --keys "$R" "$T" "$tmp/kept.png"
+snap --frames 12 --keys "$R,8:reload:$tmp/cut.stl" "$T" "$tmp/cut_kept.png"
+check "a truncated version keeps the picture" test "$(differ "$tmp/kept.png" "$tmp/cut_kept.png")" = 0
+check "... and prints one line naming the problem" test "$(tr -d '\r' <"$tmp/snap.out")" = \
+  "$(printf '\nKept the shown model: %s holds 1000 bytes, not the 96884 of its 1936 facets' "$tmp/cut.stl")"
+cp "$T" "$tmp/same.stl"
+snap --frames 12 --keys "$R,8:reload:$tmp/same.stl" "$T" "$tmp/same.png"
+check "the same bytes again keep the view" test "$(differ "$tmp/kept.png" "$tmp/same.png")" -lt 20
+snap --frames 12 --keys "$R,8:116" "$T" "$tmp/f5.png"
+check "F5 reads the shown file as reload: does" test "$(differ "$tmp/same.png" "$tmp/f5.png")" = 0
+snap --frames 10 --keys "$R,9:drop:$L" "$T" "$tmp/dropped.png"
+snap "$L" "$tmp/letter1.png"
+check "a drop opens the file as the command line does" test "$(differ "$tmp/dropped.png" "$tmp/letter1.png")" = 0
+snap --fit --frames 11 --keys "$R,9:drop:$L" "$T" "$tmp/dropped_fit.png"
+snap --fit --frames 2 "$L" "$tmp/letter_fit2.png"
+check "... fitted as the first model was, in depth order a frame later" \
+  test "$(differ "$tmp/dropped_fit.png" "$tmp/letter_fit2.png")" = 0
+snap --frames 12 --keys "$R,8:drop:$tmp/none.stl" "$T" "$tmp/drop_none.png"
+check "a drop that cannot be opened keeps the picture" test "$(differ "$tmp/kept.png" "$tmp/drop_none.png")" = 0
+check "... with the entry's message" test "$(tr -d '\r' <"$tmp/snap.out")" = "$(printf '\nUnable to Open FILE')"
 
 echo "== writing the image"
 mkdir -p "$tmp/w"

@@ -705,7 +705,8 @@ TEST(MouseTurn, SineAndCosineOfOneStepAreTheSpinsAndTheRestClose) {
 
 // The drags' passes exactly as stated: x turn by the down steps, y turn by
 // the right steps, each by k * a in one pass; drifts of whole units, down on
-// the screen towards -y.
+// the screen towards -y; then the wheel's notches, one scale of every
+// coordinate in double.
 void literal_mouse(std::vector<Facet>* facets, const ViewerState& st, const MouseSteps& m) {
     double sd, cd, sr, cr;
     viewer_sin_cos(((double)m.turn_down * 3.0 * 22.0) / 1260.0, &sd, &cd);
@@ -726,6 +727,11 @@ void literal_mouse(std::vector<Facet>* facets, const ViewerState& st, const Mous
                 v[1] = v[1] + (float)(-m.drift_down) * st.move_step;
             if (m.drift_right)
                 v[0] = v[0] + (float)m.drift_right * st.move_step;
+            if (m.wheel_up) {
+                double factor = viewer_wheel_factor(viewer_wheel_taken(m.wheel_up, st.placement.notches));
+                for (int a = 0; a < 3; a++)
+                    v[a] = (float)((double)v[a] * factor);
+            }
         }
 }
 
@@ -749,16 +755,19 @@ TEST(MouseTurn, DragPassesMatchTheLiteralPasses) {
         std::vector<Facet> got = random_facets(&rng, 40);
         std::vector<Facet> want = got;
         Model model = {got.data(), (int32_t)got.size()};
+        ViewerState before = state;
         int turned = viewer_handle_mouse(&model, &state, &m);
-        literal_mouse(&want, state, m);
+        literal_mouse(&want, before, m);
         EXPECT_EQ(first_difference(got, want), "") << steps_text(m);
-        EXPECT_EQ(state.zoom, 1 + m.wheel_up) << steps_text(m);
-        EXPECT_EQ(turned, m.turn_right != 0 || m.turn_down != 0) << steps_text(m);
+        EXPECT_EQ(state.zoom, 1) << steps_text(m);
+        EXPECT_EQ(state.placement.notches, m.wheel_up) << steps_text(m);
+        EXPECT_EQ(turned, m.turn_right != 0 || m.turn_down != 0 || m.wheel_up != 0) << steps_text(m);
     }
 }
 
 // One step of a drag right is one frame of the y spin, and one step down one
-// frame of the x spin, bit for bit; the wheel is keypad + and - per notch.
+// frame of the x spin, bit for bit; four notches of the wheel double every
+// coordinate and four back halve it, exactly, and leave the zoom alone.
 TEST(MouseTurn, OneDragStepIsOneFrameOfTheSpin) {
     std::mt19937 rng(5);
     for (int axis = 0; axis < 2; axis++) {
@@ -773,14 +782,46 @@ TEST(MouseTurn, OneDragStepIsOneFrameOfTheSpin) {
         viewer_apply_motion(&spin_model, &state);
         EXPECT_EQ(first_difference(dragged, spun), "") << "axis " << axis;
     }
-    ViewerState wheeled = initial_state(), keyed = initial_state();
-    MouseSteps m = {0, 0, 0, 0, -3};
-    Facet facet = facing_triangle();
-    Model model = {&facet, 1};
-    viewer_handle_mouse(&model, &wheeled, &m);
-    for (int i = 0; i < 3; i++)
-        viewer_handle_key(&keyed, KEY_PAD_MINUS);
-    EXPECT_EQ(state_diff(wheeled, keyed), "");
+    ViewerState wheeled = initial_state();
+    std::vector<Facet> scaled = random_facets(&rng, 40);
+    const std::vector<Facet> first = scaled;
+    Model model = {scaled.data(), (int32_t)scaled.size()};
+    MouseSteps up = {0, 0, 0, 0, 4}, down = {0, 0, 0, 0, -4};
+    viewer_handle_mouse(&model, &wheeled, &up);
+    std::vector<Facet> doubled = first;
+    for (Facet& f : doubled)
+        for (auto& v : f.vertex)
+            for (float& c : v)
+                c *= 2.0f;
+    EXPECT_EQ(first_difference(scaled, doubled), "");
+    viewer_handle_mouse(&model, &wheeled, &down);
+    EXPECT_EQ(first_difference(scaled, first), "");
+    EXPECT_EQ(wheeled.zoom, 1);
+}
+
+// The wheel's factors: 2^(n / 4) from a table and doublings, the same bits
+// on every build; n + 4 notches exactly twice n's; the library's power
+// within rounding; the accumulated scale held within its limit.
+TEST(MouseTurn, WheelFactorsArePowersOfTheFourthRootOfTwo) {
+    for (int32_t n = -300; n <= 300; n++) {
+        double f = viewer_wheel_factor(n);
+        EXPECT_EQ(viewer_wheel_factor(n + 4), 2.0 * f) << n;
+        volatile double quarter = (double)n / 4.0;
+        EXPECT_NEAR(f / pow(2.0, quarter), 1.0, 4e-16) << n;
+    }
+    EXPECT_EQ(viewer_wheel_factor(0), 1.0);
+    EXPECT_EQ(viewer_wheel_factor(-8), 0.25);
+    struct Limit {
+        int32_t notches, so_far, taken;
+    };
+    const Limit limits[] = {{5, 0, 5},
+                            {-7, 3, -7},
+                            {10, WHEEL_LIMIT - 2, 2},
+                            {-10, -WHEEL_LIMIT, 0},
+                            {1 << 20, 0, WHEEL_LIMIT},
+                            {-(1 << 20), WHEEL_LIMIT, -2 * WHEEL_LIMIT}};
+    for (const Limit& l : limits)
+        EXPECT_EQ(viewer_wheel_taken(l.notches, l.so_far), l.taken) << l.notches << " after " << l.so_far;
 }
 
 // The senses on the screen: a drag right brings the front (+z) to the right,
@@ -843,7 +884,7 @@ TEST(MouseFrame, ScriptedDragsApplyAfterTheMotionAndBeforeTheKey) {
         literal_motion(&want, motion_state);
         literal_mouse(&want, motion_state, c.want);
         EXPECT_EQ(memcmp(facet.vertex, want[0].vertex, sizeof facet.vertex), 0) << c.what;
-        EXPECT_EQ(state.zoom, 2 + c.want.wheel_up) << c.what;
+        EXPECT_EQ(state.zoom, 2) << c.what;
         EXPECT_EQ(mouse_pending(), 0) << c.what;
     }
     display_null_mouse_script(nullptr, 0);
