@@ -58,7 +58,7 @@ static const CliProgram view_program = {
 int main(int argc, char** argv) {
     if (!user_args(&argc, &argv))
         return 0;
-    ViewOptions options = {0};
+    ViewOptions options = {};
     CliLine line;
     CliError error;
     CliResult result = cli_parse(&view_program, argc, argv, &options, &line, &error);
