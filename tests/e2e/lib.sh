@@ -84,11 +84,29 @@ wait_geometry() { # window "x y w h" description: up to 10 s
   fail "$3: want x y w h = $2, have $(geometry "$1")"
 }
 
-find_window() { # pid [tenths] -> the visible window "Demo" of that process, within 20 s or the tenths given
-  for _ in $(seq "${2:-200}"); do
-    w=$(xdotool search --all --onlyvisible --pid "$1" --name '^Demo$' 2>/dev/null | head -n 1)
+# The visible window of that title of a process, within 20 s or the tenths
+# given. (--all: by default xdotool takes a window that meets any one of the
+# conditions.)
+find_titled() { # pid title [tenths]
+  for _ in $(seq "${3:-200}"); do
+    w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+find_window() { # pid [tenths] -> the visible window "Demo" of that process
+  find_titled "$1" Demo "${2:-200}"
+}
+
+# A visible window of any process whose title matches the pattern, within
+# 20 s: for a program that a launcher starts in a process of its own.
+find_named() { # pattern
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done
   return 1

@@ -166,12 +166,7 @@ check "the Start-menu entry runs stlvieww.exe" sh -c "{ strings -a '$lnk'; strin
 wine start /wait /unix "$lnk" </dev/null >/dev/null 2>&1 &
 pid=$!
 running="$running $pid"
-dialog=""
-for _ in $(seq 200); do
-  dialog=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
+dialog=$(find_named '^Open$') || dialog=""
 owner=$(xdotool getwindowpid "$dialog" 2>/dev/null)
 program=$(tr '\0' ' ' <"/proc/${owner:-0}/cmdline" 2>/dev/null | sed 's/ *$//')
 check "... which shows the Open dialog (its program: $program)" matches "$program" -i 'stlvieww\.exe$'
@@ -250,14 +245,9 @@ next_page() { # keys... -> 0 once the window shows something new and still
 wine "$setup" </dev/null >/dev/null 2>&1 &
 pid=$!
 running="$running $pid"
-win=""
-for _ in $(seq 200); do
-  # The setup runs in a process of its own, not the launcher started here: found
-  # by its title, which NSIS ends with a space.
-  win=$(xdotool search --onlyvisible --name "^stlview $version Setup *\$" 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+# The setup runs in a process of its own, not the launcher started here: found
+# by its title, which NSIS ends with a space.
+win=$(find_named "^stlview $version Setup *\$") || win=""
 if [ -n "$win" ] && wait_still "$win" "$tmp/page.png" 20; then
   check "Return agrees to the license: the mode page" next_page Return
   next_page alt+e

@@ -22,18 +22,6 @@ need_x
 export LC_ALL=C.UTF-8
 "$run" cmd /c exit >/dev/null 2>&1 </dev/null
 
-# The visible window of that title of a process, within 20 s. (--all: by
-# default xdotool takes a window that meets any one of the conditions.)
-find_titled() { # pid title
-  for _ in $(seq 200); do
-    w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n 1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
 # stlvieww.exe with arguments shows one box titled Demo with the message,
 # writes nothing, and ends with 0 once the box is closed by its button.
 box_case() { # description message arguments...
