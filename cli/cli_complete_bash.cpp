@@ -23,7 +23,7 @@ _@P@_context() {
         fi
         line=${trimmed:${#w}}
     done
-    local n=${#words[@]} k operand=0 done=0 spec
+    local n=${#words[@]} k operand=0 done=0 wants
     cur=${words[n - 1]}
     @P@_kind="" @P@_words="" @P@_prefix=""
     for ((k = 1; k < n - 1; k++)); do
@@ -32,21 +32,21 @@ _@P@_context() {
             ((operand++))
         elif [[ $w == -- ]]; then
             done=1
-        elif [[ $w != *=* ]] && spec=$(_@P@_option "$w"); then
+        elif [[ $w != *=* ]] && wants=$(_@P@_option "$w"); then
             if ((k == n - 2)); then
-                read -r @P@_kind @P@_words <<<"$spec"
+                read -r @P@_kind @P@_words <<<"$wants"
                 return
             fi
             ((k++))
         fi
     done
-    if ((!done)) && [[ $cur == --*=* ]] && spec=$(_@P@_option "${cur%%=*}"); then
-        read -r @P@_kind @P@_words <<<"$spec"
+    if ((!done)) && [[ $cur == --*=* ]] && wants=$(_@P@_option "${cur%%=*}"); then
+        read -r @P@_kind @P@_words <<<"$wants"
         @P@_prefix=${cur%%=*}=
     elif ((!done)) && [[ $cur == -* ]]; then
         @P@_kind=option
-    elif spec=$(_@P@_operand "$operand"); then
-        read -r @P@_kind @P@_words <<<"$spec"
+    elif wants=$(_@P@_operand "$operand"); then
+        read -r @P@_kind @P@_words <<<"$wants"
     fi
 }
 

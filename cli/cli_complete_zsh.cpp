@@ -21,9 +21,9 @@ _@P@_value() {
 }
 )SH";
 
-// text inside a single-quoted _arguments spec, with the characters that the
-// spec gives a meaning escaped: brackets in a description, colons in a message.
-static void print_spec_text(const char* text, const char* escape, int first_line) {
+// text inside a single-quoted _arguments entry, with the characters that the
+// entry gives a meaning escaped: brackets in a description, colons in a message.
+static void print_entry_text(const char* text, const char* escape, int first_line) {
     for (const char* p = text; *p && !(first_line && *p == '\n'); p++) {
         if (*p == '\'')
             fputs("'\\''", stdout);
@@ -37,7 +37,7 @@ static void print_spec_text(const char* text, const char* escape, int first_line
 // The action of a value or an operand: a message only, or the kind's function.
 static void print_action(const char* program, const char* message, CliComplete complete, CliWords words) {
     putchar(':');
-    print_spec_text(message, ":", 1);
+    print_entry_text(message, ":", 1);
     putchar(':');
     if (complete == CLI_ANY) {
         putchar(' ');
@@ -48,7 +48,7 @@ static void print_action(const char* program, const char* message, CliComplete c
     printf("{_%s_value %s", program, cli_kind_name(complete));
     for (int i = 0; words && words(i); i++) {
         putchar(' ');
-        print_spec_text(words(i), ":", 0);
+        print_entry_text(words(i), ":", 0);
     }
     putchar('}');
 }
@@ -64,7 +64,7 @@ void cli_complete_zsh(const CliProgram* program) {
         // --help and --version stand alone.
         int alone = option->handle == nullptr;
         printf(" \\\n        '%s%s%s[", alone ? "(- *)" : "", option->name, option->value ? "=" : "");
-        print_spec_text(option->help, "[]", 1);
+        print_entry_text(option->help, "[]", 1);
         putchar(']');
         if (option->value)
             print_action(name, option->value, option->complete, option->words);

@@ -39,8 +39,9 @@ static int write_picture(Model* model, ViewerPlacement* placement, const SnapOpt
 static int write_turntable(Model* model, const SnapOptions* options) {
     gfx_open();
     uint32_t background = options->background_given ? options->background : TURNTABLE_BACKGROUND;
-    TurntableSpec spec = {options->turntable, options->thumbnail_size, background, options->turns, options->turn_count};
-    return turntable_write(model, &spec, options->out);
+    TurntableRequest request = {options->turntable, options->thumbnail_size, background, options->turns,
+                                options->turn_count};
+    return turntable_write(model, &request, options->out);
 }
 
 // Model, turn, fit, image. Returns the exit code.

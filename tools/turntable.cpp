@@ -47,15 +47,15 @@ static void draw_settled(Model* copy) {
 
 // Every frame's crop; the model ends turned by the view and all but the last
 // frame's steps.
-static int draw_frames(Model* model, const TurntableSpec* spec, FrameCrop* crops) {
+static int draw_frames(Model* model, const TurntableRequest* request, FrameCrop* crops) {
     size_t bytes = (size_t)model->count * sizeof(Facet);
     Model copy = {(Facet*)malloc(bytes ? bytes : 1), model->count};
     if (!copy.facets)
         return 0;
-    snap_turn(model, spec->turns, spec->turn_count);
-    const SnapTurn step = {1, TURNTABLE_STEPS / spec->frames};
+    snap_turn(model, request->turns, request->turn_count);
+    const SnapTurn step = {1, TURNTABLE_STEPS / request->frames};
     int ok = 1;
-    for (int32_t k = 0; ok && k < spec->frames; k++) {
+    for (int32_t k = 0; ok && k < request->frames; k++) {
         if (k > 0)
             snap_turn(model, &step, 1);
         if (bytes)  // an empty model may hold no block
@@ -116,7 +116,7 @@ struct Pictures {
 // The frames' pictures, made on the workers a frame at a time.
 struct PictureWork {
     const FrameCrop* crops;
-    const TurntableSpec* spec;
+    const TurntableRequest* request;
     ThumbnailBox all;  // the union of the drawn boxes
     Pictures* out;
     int* done;  // per frame: 1 when its picture is made
@@ -130,7 +130,7 @@ static int make_picture(const PictureWork* work, int32_t k) {
         return 0;
     place_crop(&work->crops[k], all, placed);
     Thumbnail scaled = {all.width, all.height, placed};
-    int32_t size = work->spec->size;
+    int32_t size = work->request->size;
     if (size && !thumbnail_make_box(placed, all.width, ThumbnailBox{0, 0, all.width, all.height}, size, &scaled)) {
         free(placed);
         return 0;
@@ -139,7 +139,7 @@ static int make_picture(const PictureWork* work, int32_t k) {
     uint32_t* picture = work->out->pixels + n * (size_t)k;
     for (size_t i = 0; i < n; i++) {
         uint32_t p = scaled.pixels[i];
-        picture[i] = size ? on_background(p, work->spec->background) : (p >> 24 ? 0 : p);
+        picture[i] = size ? on_background(p, work->request->background) : (p >> 24 ? 0 : p);
     }
     if (size)
         free(scaled.pixels);
@@ -153,19 +153,19 @@ static void picture_part(void* context, int part, int parts) {
     work->done[part] = make_picture(work, part);
 }
 
-static int make_pictures(const FrameCrop* crops, const TurntableSpec* spec, Pictures* out) {
-    PictureWork work = {crops, spec, union_box(crops, spec->frames), out, nullptr};
+static int make_pictures(const FrameCrop* crops, const TurntableRequest* request, Pictures* out) {
+    PictureWork work = {crops, request, union_box(crops, request->frames), out, nullptr};
     out->width = work.all.width;
     out->height = work.all.height;
-    if (spec->size)
-        thumbnail_scaled_size(work.all, spec->size, &out->width, &out->height);
+    if (request->size)
+        thumbnail_scaled_size(work.all, request->size, &out->width, &out->height);
     size_t n = (size_t)out->width * (size_t)out->height;
-    out->pixels = (uint32_t*)malloc(n * (size_t)spec->frames * sizeof(uint32_t));
-    work.done = (int*)calloc((size_t)spec->frames, sizeof(int));
+    out->pixels = (uint32_t*)malloc(n * (size_t)request->frames * sizeof(uint32_t));
+    work.done = (int*)calloc((size_t)request->frames, sizeof(int));
     int ok = out->pixels && work.done;
     if (ok)
-        pool_run_parts(picture_part, &work, spec->frames);
-    for (int32_t k = 0; ok && k < spec->frames; k++)
+        pool_run_parts(picture_part, &work, request->frames);
+    for (int32_t k = 0; ok && k < request->frames; k++)
         ok = work.done[k];
     free(work.done);
     return ok;
@@ -185,14 +185,14 @@ static int write_gif(const Pictures* pictures, int32_t frames, const char* path)
     return ok;
 }
 
-int turntable_write(Model* model, const TurntableSpec* spec, const char* path) {
-    FrameCrop* crops = (FrameCrop*)calloc((size_t)spec->frames, sizeof(FrameCrop));
+int turntable_write(Model* model, const TurntableRequest* request, const char* path) {
+    FrameCrop* crops = (FrameCrop*)calloc((size_t)request->frames, sizeof(FrameCrop));
     if (!crops)
         return 0;
     Pictures pictures = {0, 0, nullptr};
-    int ok = draw_frames(model, spec, crops) && make_pictures(crops, spec, &pictures) &&
-             write_gif(&pictures, spec->frames, path);
-    for (int32_t k = 0; k < spec->frames; k++)
+    int ok = draw_frames(model, request, crops) && make_pictures(crops, request, &pictures) &&
+             write_gif(&pictures, request->frames, path);
+    for (int32_t k = 0; k < request->frames; k++)
         free(crops[k].pixels);
     free(crops);
     free(pictures.pixels);

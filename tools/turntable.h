@@ -16,7 +16,7 @@ enum {
 };
 enum : uint32_t { TURNTABLE_BACKGROUND = 0xFFFFFFu };  // a scaled turntable's margin: white
 
-struct TurntableSpec {
+struct TurntableRequest {
     int32_t frames;       // a divisor of TURNTABLE_STEPS
     int32_t size;         // scaled as thumbnails are to at most size x size; 0: the frames' own pixels
     uint32_t background;  // 0x00RRGGBB behind a scaled turntable's partly covered pixels
@@ -27,6 +27,6 @@ struct TurntableSpec {
 // Writes the turntable of the centred model, whose frame buffers are
 // reserved, to path as GIF; the model is turned in place. Returns 1 when the
 // whole file is written, 0 when memory or the file fails.
-int turntable_write(Model* model, const TurntableSpec* spec, const char* path);
+int turntable_write(Model* model, const TurntableRequest* request, const char* path);
 
 // The options' part (turntable_options.cpp) is declared in snap_options.h.
