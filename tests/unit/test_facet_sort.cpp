@@ -320,6 +320,40 @@ TEST(FacetSort, RecordsMovingNearAndFarMatchTheExchangeProcedure) {
     expect_same_as_exchange(cases);
 }
 
+// The frame's sort of a large model writes its records past the cache, with
+// their facing values: the same records and maximum, near and far moves,
+// ties and NaN keys, unmoved records and a spinning model's frames.
+TEST(FacetSort, RecordsWrittenPastTheCacheMatchTheExchangeProcedure) {
+    std::mt19937 rng(4242);
+    const int32_t count = 6000;
+    std::vector<SortCase> cases;
+    for (int32_t reach : {1, 30, count}) {
+        std::vector<Facet> facets;
+        for (int32_t i = 0; i < count; i++) {
+            int32_t at = i + (int32_t)(rng() % reach);
+            float z = (float)(at / 4);  // NOLINT(bugprone-integer-division): runs of ties
+            facets.push_back(tagged(i, i % 211 == 3 ? NaN : z));
+        }
+        cases.push_back({"past the cache, reach " + std::to_string(reach), facets});
+    }
+    Model model;
+    ASSERT_TRUE(stlgen_model(STL_TORUS, 2000, &model));
+    ViewerState state;
+    viewer_state_init(&state);
+    state.spin_x = 1;
+    for (int frame = 0; frame < 3; frame++) {
+        cases.push_back({"past the cache, torus frame " + std::to_string(frame),
+                         std::vector<Facet>(model.facets, model.facets + model.count)});
+        viewer_sort_and_update_facing(&model, &state.max_facing);
+        viewer_apply_motion(&model, &state);
+    }
+    free(model.facets);
+    int32_t stream_records = sort_stream_records;
+    sort_stream_records = 2;
+    expect_same_as_exchange(cases);
+    sort_stream_records = stream_records;
+}
+
 // A sort of a small model, then of a larger one, then of a small one again:
 // the scratch grows and stays right.
 TEST(FacetSort, ModelsOfChangingSizeShareTheScratch) {

@@ -7,7 +7,10 @@
 // parts claimed by whoever is free: no two
 // write one slot or one place.
 // The frame's sort gives each record its facing value as it is written,
-// which saves the recompute its own pass over the records.
+// which saves the recompute its own pass over the records. On a model
+// larger than the shared cache a team writes its places past the cache:
+// each would be evicted before the next frame reads it, and a plain store
+// would first read the line it overwrites whole.
 //
 // Ring and sources live in the buffers the ranking used, free by now: the
 // ring has 8 or 12 bytes a record, a sixth or a quarter of the records. When
@@ -15,7 +18,11 @@
 // one), the workers follow the permutation's cycles in place instead
 // (cycles.cpp), giving the facing values as they go.
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "viewer/facing.h"
 #include "viewer/sort/scratch.h"
@@ -50,13 +57,16 @@ struct MoveJob {
     Facet* ring;
     int32_t slots;  // ring length: the chunk and the farthest move
     int32_t chunk;
-    int faced;  // give the facing values
-    float max;  // running maximum of the chunks written so far
+    int faced;      // give the facing values
+    int streaming;  // write the places past the cache
+    float max;      // running maximum of the chunks written so far
     SourcePart sources[POOL_MAX_WORKERS];
     ChunkPart parts[POOL_MAX_WORKERS];  // the chunk's, by part
 };
 
 static MoveJob job;
+
+int32_t sort_stream_records = 1 << 19;  // 24 MB: three quarters of a large shared cache
 
 static int32_t nans_in(int32_t lo, int32_t hi) {
     int32_t n = 0;
@@ -110,6 +120,29 @@ static void save_share(PoolRange r, int32_t c, int32_t c_slot) {
     }
 }
 
+// Writes a record to its place past the cache, when the machine can: in
+// three aligned stores of 16 bytes, which a whole run of places turns into
+// whole lines written out.
+static inline void store_past_cache(Facet* to, const Facet* from) {
+    static_assert(sizeof(Facet) == 48, "a record is three stores");
+#if defined(__SSE2__)
+    __m128i* out = (__m128i*)to;
+    const __m128i* in = (const __m128i*)from;
+    _mm_stream_si128(out, _mm_loadu_si128(in));
+    _mm_stream_si128(out + 1, _mm_loadu_si128(in + 1));
+    _mm_stream_si128(out + 2, _mm_loadu_si128(in + 2));
+#else
+    *to = *from;
+#endif
+}
+
+// Makes the stores past the cache seen before the share is handed in.
+static inline void stores_done() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Writes the worker's share of the chunk [c, end): each place's record from
 // the ring, or from the array when it stands at end or beyond; with the
 // facing values and their running maximum.
@@ -119,6 +152,7 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
     const Facet* ring = job.ring;
     int32_t slots = job.slots;
     int faced = job.faced;
+    int streaming = job.streaming;
     // Where the record from s stands now: s is at most the farthest move
     // behind c, so its slot is within one turn of the ring.
     auto record = [&](int32_t s) {
@@ -135,6 +169,13 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
             __builtin_prefetch(ahead + sizeof(Facet) - 1);
         }
         int32_t s = source[p];
+        if (streaming) {
+            Facet f = *record(s);
+            f.normal[2] = facet_facing(&f);
+            max = facing_maximum(max, f.normal[2], p == 0);
+            store_past_cache(&facets[p], &f);
+            continue;
+        }
         if (s != p)
             facets[p] = *record(s);
         if (faced) {
@@ -143,6 +184,8 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
             max = facing_maximum(max, facing, p == 0);
         }
     }
+    if (streaming)
+        stores_done();
     return max;
 }
 
@@ -207,6 +250,8 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     job.count = count;
     job.ranked = ranked;
     job.faced = max_facing != NULL;
+    // Places 16-byte aligned, and a team's frame of a large model.
+    job.streaming = job.faced && workers > 1 && count >= sort_stream_records && (uintptr_t)facets % 16 == 0;
     job.source = ranked < count ? sort_positions_side() : sort_positions();
     pool_run_team(find_sources, NULL, sort_team);
     int32_t back = 0;

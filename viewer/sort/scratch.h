@@ -127,6 +127,9 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
 // as the walks' scratch. With max_facing, gives each record its facing value
 // as it is written, and their running maximum in array order.
 void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing);
+// Records from which a team's sort with facing values writes the places
+// past the cache: the tests lower it to see that path on small arrays.
+extern int32_t sort_stream_records;
 // Slots a worker's walks may hold at once (no limit at start): the tests
 // lower it to see the walks run out of them.
 extern int32_t sort_walk_slots;
