@@ -45,6 +45,7 @@ enum {
     ROW_WORK_STRIDE = 464,                // FRAME_HEIGHT rows, a whole number of cache lines
     ALIGNMENT = 64,
     DRAW_WORKER_FACETS = 32768,  // facets that keep one more band busy long enough to pay off
+    DROP_RETRY = 32,             // draws without the drop of overwritten pixels before it is tried again
 };
 
 // One block of a round: its triangles by band, or all of them for every band
@@ -95,6 +96,22 @@ static DrawScratch one_worker = {1, 1, ONE_WORKER_BLOCKS, 1, one_worker_blocks, 
 static DrawScratch team;  // for a team of two or more
 static DrawProgress progress;
 
+// Whether the draws drop the lone pixels that a later triangle of their
+// block overwrites: on while that removes at least half the triangles (a
+// model small in the frame), else tried again after DROP_RETRY draws. The
+// picture is the same either way; only the work differs.
+struct DropTrial {
+    int draws_off;  // draws left before the next try; 0 while on
+};
+static DropTrial drop_trial;
+
+// A worker's triangles in this draw, projected and kept, for the trial.
+struct alignas(64) DropCount {
+    int64_t projected;
+    int64_t kept;
+};
+static DropCount drop_count[POOL_MAX_WORKERS];
+
 // What a draw's workers share.
 struct DrawJob {
     const Model* model;
@@ -106,6 +123,7 @@ struct DrawJob {
     float max_facing;
     int64_t rounds;
     DrawScratch* scratch;
+    int drop;  // drop the overwritten lone pixels
 };
 
 // One worker has one band, the whole frame, in every phase.
@@ -267,6 +285,11 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
     if (begin < count)
         n = draw_project_block(job->model, (int32_t)begin, (int32_t)end, job->cull_enabled, job->zoom, job->max_facing,
                                out);
+    if (job->drop) {
+        drop_count[worker].projected += n;
+        n = draw_drop_overwritten(out, n);
+        drop_count[worker].kept += n;
+    }
     into->count = n;
     into->every_band = 1;
     if (s->workers > 1)
@@ -368,6 +391,17 @@ static void reset_progress(void) {
     progress.fills_done.value.store(0, std::memory_order_relaxed);
 }
 
+// The trial's verdict on a draw that dropped: on again if it removed at
+// least half the triangles.
+static void judge_drop(int workers) {
+    int64_t projected = 0, kept = 0;
+    for (int w = 0; w < workers; w++) {
+        projected += drop_count[w].projected;
+        kept += drop_count[w].kept;
+    }
+    drop_trial.draws_off = kept * 2 <= projected ? 0 : DROP_RETRY;
+}
+
 // Draws every facet that passes the back-face test (when culling: facing >= 0,
 // NaN fails) and the near test (600 > zoom * zsum strictly, NaN fails), in
 // array order, as one flat grey triangle; with a motion, each block of facets
@@ -382,16 +416,22 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
         even_bands(&team);
     }
     int64_t per_round = (int64_t)s->round_blocks * DRAW_BLOCK_SIZE;
-    DrawJob job = {
-        model, motion, moved, keys, cull_enabled, (double)zoom, max_facing, (count + per_round - 1) / per_round, s};
+    int64_t rounds = (count + per_round - 1) / per_round;
+    DrawJob job = {model, motion, moved, keys, cull_enabled, (double)zoom, max_facing, rounds, s, 0};
+    job.drop = drop_trial.draws_off == 0;
+    if (!job.drop)
+        drop_trial.draws_off--;
+    memset(drop_count, 0, (size_t)s->workers * sizeof drop_count[0]);
     gfx_fill_prepare();
     reset_progress();
-    if (s->workers == 1) {
+    if (s->workers == 1)
         draw_part(&job, 0, 1);
-        return;
-    }
-    pool_run_parts(draw_part, &job, s->workers);
-    balance_bands(s);
+    else
+        pool_run_parts(draw_part, &job, s->workers);
+    if (job.drop)
+        judge_drop(s->workers);
+    if (s->workers > 1)
+        balance_bands(s);
 }
 
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {

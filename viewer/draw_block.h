@@ -19,3 +19,8 @@ struct DrawTriangle {
 // order into out; returns how many.
 int32_t draw_project_block(const Model* model, int32_t begin, int32_t end, int cull_enabled, double zoom,
                            float max_facing, DrawTriangle* out);
+
+// draw_overwritten.cpp: drops from a block's triangles, in array order, each
+// that stores one pixel alone which a later one stores alone too; returns
+// how many are left. The block's fill stores the same pixels.
+int32_t draw_drop_overwritten(DrawTriangle* triangles, int32_t count);

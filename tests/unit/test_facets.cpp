@@ -14,6 +14,7 @@
 #include "pool/pool.h"
 #include "raster/raster.h"
 #include "tools/stl_gen.h"
+#include "viewer/draw_block.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -362,6 +363,114 @@ TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
             }
         }
     }
+    viewer_workers_stop();
+}
+
+DrawTriangle triangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, Color colour) {
+    return DrawTriangle{{a, b, c}, colour};
+}
+
+struct DropCase {
+    const char* what;
+    std::vector<DrawTriangle> block;
+    std::vector<Color> kept;  // the colours left, in order
+};
+
+// A triangle on one row stores its first point alone; an earlier such store
+// of the same pixel goes, whatever lies between, and nothing else does.
+TEST(FacetDraw, LonePixelsStoredAgainLaterAreDropped) {
+    const ScreenPoint p = {5, 3}, q = {9, 3}, r = {1, 3};
+    const DropCase cases[] = {
+        {"the same point three times", {triangle(p, p, p, 1), triangle(p, p, p, 2), triangle(p, p, p, 3)}, {3}},
+        {"a row's first point is its pixel", {triangle(p, q, r, 1), triangle(p, r, q, 2)}, {2}},
+        {"other first points, other pixels",
+         {triangle(p, q, r, 1), triangle(q, p, r, 2), triangle(r, p, q, 3)},
+         {1, 2, 3}},
+        {"a larger triangle between stays",
+         {triangle(p, p, p, 1), triangle({0, 0}, {20, 0}, {0, 20}, 2), triangle(p, p, p, 3)},
+         {2, 3}},
+        {"two rows are not a lone pixel", {triangle(p, {5, 4}, p, 1), triangle(p, p, p, 2)}, {1, 2}},
+        {"beside the frame: stores nothing, kept",
+         {triangle({-1, 3}, {-1, 3}, {-1, 3}, 1), triangle({-1, 3}, {-1, 3}, {-1, 3}, 2),
+          triangle({FRAME_WIDTH, 0}, {FRAME_WIDTH, 0}, {FRAME_WIDTH, 0}, 3),
+          triangle({0, FRAME_HEIGHT}, {0, FRAME_HEIGHT}, {0, FRAME_HEIGHT}, 4)},
+         {1, 2, 3, 4}},
+        {"the frame's corners",
+         {triangle({0, 0}, {0, 0}, {0, 0}, 1),
+          triangle({FRAME_WIDTH - 1, FRAME_HEIGHT - 1}, {0, FRAME_HEIGHT - 1}, {9, FRAME_HEIGHT - 1}, 2),
+          triangle({0, 0}, {7, 0}, {3, 0}, 3),
+          triangle({FRAME_WIDTH - 1, FRAME_HEIGHT - 1}, {0, FRAME_HEIGHT - 1}, {0, FRAME_HEIGHT - 1}, 4)},
+         {3, 4}},
+        {"one triangle", {triangle(p, p, p, 1)}, {1}},
+    };
+    for (const DropCase& c : cases) {
+        std::vector<DrawTriangle> block = c.block;
+        int32_t kept = draw_drop_overwritten(block.data(), (int32_t)block.size());
+        std::vector<Color> colours;
+        for (int32_t j = 0; j < kept; j++)
+            colours.push_back(block[j].colour);
+        EXPECT_EQ(c.kept, colours) << c.what;
+    }
+    // A whole block on few pixels, more of them than the table's probes meet
+    // at once: the last store of each pixel is kept, in order.
+    std::mt19937 rng(5);
+    std::vector<DrawTriangle> block;
+    for (int j = 0; j < DRAW_BLOCK_SIZE; j++) {
+        ScreenPoint at = {(int32_t)(rng() % 40), (int32_t)(rng() % 3)};
+        block.push_back(triangle(at, {at.x + 1, at.y}, at, (Color)j));
+    }
+    std::vector<Color> want;
+    for (int j = 0; j < DRAW_BLOCK_SIZE; j++) {
+        bool later = false;
+        for (int k = j + 1; k < DRAW_BLOCK_SIZE; k++)
+            later |= block[k].points[0].x == block[j].points[0].x && block[k].points[0].y == block[j].points[0].y;
+        if (!later)
+            want.push_back((Color)j);
+    }
+    int32_t kept = draw_drop_overwritten(block.data(), DRAW_BLOCK_SIZE);
+    std::vector<Color> got;
+    for (int32_t j = 0; j < kept; j++)
+        got.push_back(block[j].colour);
+    EXPECT_EQ(want, got);
+}
+
+// Models a few pixels across, whose blocks store mostly lone pixels over and
+// over, and models that fill the frame, in turn: whether the draws drop the
+// overwritten ones or not, every team paints the literal draw's pixels.
+TEST(FacetDraw, ModelsSmallInTheFrameMatchTheLiteralDraw) {
+    std::mt19937 rng(99);
+    Model torus;
+    ASSERT_TRUE(stlgen_model(STL_TORUS, 20000, &torus));
+    std::vector<Facet> tiny(torus.facets, torus.facets + torus.count);
+    free(torus.facets);
+    Model tiny_model{tiny.data(), (int32_t)tiny.size()};
+    float tiny_max = 0.0f;
+    viewer_update_facing(&tiny_model, &tiny_max);
+    viewer_sort_facets(&tiny_model);
+    const TeamModel models[] = {
+        {"a torus three pixels across", tiny, 0, 1},
+        {"the torus culled, zoom 3", tiny, 1, 3},
+        {"scattered over the frame", scattered_model(&rng, 3000, 150.0f), 0, 1},
+        {"the torus again", tiny, 0, 1},
+    };
+    std::vector<std::vector<Color>> want;
+    for (const TeamModel& m : models) {
+        gfx_clear();
+        literal_draw(m.facets, m.cull, m.zoom, tiny_max);
+        want.push_back(frame());
+    }
+    pool_size_teams(0);
+    for (int team : {1, 3, 7}) {
+        ASSERT_EQ(viewer_workers_start(team), team);
+        for (int pass = 0; pass < 3; pass++) {
+            for (size_t i = 0; i < sizeof models / sizeof models[0]; i++) {
+                std::vector<Color> got = draw(models[i].facets, models[i].cull, models[i].zoom, tiny_max);
+                ASSERT_TRUE(got == want[i]) << models[i].what << ", " << team << " workers, pass " << pass << ": "
+                                            << lit(got) << " pixels lit, want " << lit(want[i]);
+            }
+        }
+    }
+    pool_size_teams(1);
     viewer_workers_stop();
 }
 
