@@ -309,6 +309,17 @@ std::vector<Facet> overlapping_model(std::mt19937* rng, int count) {
     return facets;
 }
 
+// A generated torus of about n facets, unit sized: a few pixels across at
+// zoom 1. Empty when it cannot be made.
+std::vector<Facet> torus_facets(int32_t n) {
+    Model torus;
+    if (!stlgen_model(STL_TORUS, n, &torus))
+        return {};
+    std::vector<Facet> facets(torus.facets, torus.facets + torus.count);
+    free(torus.facets);
+    return facets;
+}
+
 struct TeamModel {
     const char* what;
     std::vector<Facet> facets;
@@ -322,10 +333,8 @@ struct TeamModel {
 // models on fewer bands than the scratch is laid out for).
 TEST(FacetDraw, EveryTeamDrawsTheOneWorkersPicture) {
     std::mt19937 rng(77);
-    Model torus;
-    ASSERT_TRUE(stlgen_model(STL_TORUS, 60000, &torus));
-    std::vector<Facet> ring(torus.facets, torus.facets + torus.count);
-    free(torus.facets);
+    std::vector<Facet> ring = torus_facets(60000);
+    ASSERT_FALSE(ring.empty());
     for (Facet& f : ring) {
         for (auto& v : f.vertex) {
             float y = v[1], z = v[2];  // tilted, so that the depth order follows the rows
@@ -370,6 +379,15 @@ DrawTriangle triangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, Color colour)
     return DrawTriangle{{a, b, c}, colour};
 }
 
+// The colours of the triangles that the drop leaves, in order.
+std::vector<Color> kept_colours(std::vector<DrawTriangle> block) {
+    int32_t kept = draw_drop_overwritten(block.data(), (int32_t)block.size());
+    std::vector<Color> colours;
+    for (int32_t j = 0; j < kept; j++)
+        colours.push_back(block[j].colour);
+    return colours;
+}
+
 struct DropCase {
     const char* what;
     std::vector<DrawTriangle> block;
@@ -403,14 +421,8 @@ TEST(FacetDraw, LonePixelsStoredAgainLaterAreDropped) {
          {3, 4}},
         {"one triangle", {triangle(p, p, p, 1)}, {1}},
     };
-    for (const DropCase& c : cases) {
-        std::vector<DrawTriangle> block = c.block;
-        int32_t kept = draw_drop_overwritten(block.data(), (int32_t)block.size());
-        std::vector<Color> colours;
-        for (int32_t j = 0; j < kept; j++)
-            colours.push_back(block[j].colour);
-        EXPECT_EQ(c.kept, colours) << c.what;
-    }
+    for (const DropCase& c : cases)
+        EXPECT_EQ(c.kept, kept_colours(c.block)) << c.what;
     // A whole block on few pixels, more of them than the table's probes meet
     // at once: the last store of each pixel is kept, in order.
     std::mt19937 rng(5);
@@ -427,11 +439,7 @@ TEST(FacetDraw, LonePixelsStoredAgainLaterAreDropped) {
         if (!later)
             want.push_back((Color)j);
     }
-    int32_t kept = draw_drop_overwritten(block.data(), DRAW_BLOCK_SIZE);
-    std::vector<Color> got;
-    for (int32_t j = 0; j < kept; j++)
-        got.push_back(block[j].colour);
-    EXPECT_EQ(want, got);
+    EXPECT_EQ(want, kept_colours(block));
 }
 
 // Models a few pixels across, whose blocks store mostly lone pixels over and
@@ -439,10 +447,8 @@ TEST(FacetDraw, LonePixelsStoredAgainLaterAreDropped) {
 // overwritten ones or not, every team paints the literal draw's pixels.
 TEST(FacetDraw, ModelsSmallInTheFrameMatchTheLiteralDraw) {
     std::mt19937 rng(99);
-    Model torus;
-    ASSERT_TRUE(stlgen_model(STL_TORUS, 20000, &torus));
-    std::vector<Facet> tiny(torus.facets, torus.facets + torus.count);
-    free(torus.facets);
+    std::vector<Facet> tiny = torus_facets(20000);
+    ASSERT_FALSE(tiny.empty());
     Model tiny_model{tiny.data(), (int32_t)tiny.size()};
     float tiny_max = 0.0f;
     viewer_update_facing(&tiny_model, &tiny_max);
