@@ -419,9 +419,10 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     int64_t rounds = (count + per_round - 1) / per_round;
     DrawJob job = {model, motion, moved, keys, cull_enabled, (double)zoom, max_facing, rounds, s, 0};
     job.drop = drop_trial.draws_off == 0;
-    if (!job.drop)
+    if (job.drop)
+        memset(drop_count, 0, (size_t)s->workers * sizeof drop_count[0]);
+    else
         drop_trial.draws_off--;
-    memset(drop_count, 0, (size_t)s->workers * sizeof drop_count[0]);
     gfx_fill_prepare();
     reset_progress();
     if (s->workers == 1)

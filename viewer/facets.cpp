@@ -143,11 +143,8 @@ static void facing_part(void* job_ptr, int worker, int workers) {
     Facet* facets = job->model->facets;
     PoolRange part = pool_split(job->model->count, worker, workers);
     float max = FACING_PART_START;
-    for (int32_t i = part.begin; i < part.end; i++) {
-        float facing = facet_facing(&facets[i]);
-        facets[i].normal[2] = facing;
-        max = facing_maximum(max, facing, i == 0);
-    }
+    for (int32_t i = part.begin; i < part.end; i++)
+        max = facing_give(&facets[i], max, i == 0);
     job->part_max[worker] = max;
     job->part_empty[worker] = part.begin == part.end;
     if (worker == 0)

@@ -24,6 +24,13 @@ inline float facing_maximum(float max, float facing, bool first) {
     return first || facing > max ? facing : max;
 }
 
+// Gives the record its facing value; returns the running maximum with it.
+inline float facing_give(Facet* f, float max, bool first) {
+    float facing = facet_facing(f);
+    f->normal[2] = facing;
+    return facing_maximum(max, facing, first);
+}
+
 // Where the running maximum of a part of the array starts, the first record
 // making its own start: below every value but NaN, which never passes it, so
 // that a later part's result is the greatest value it adds after any earlier

@@ -171,18 +171,14 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
         int32_t s = source[p];
         if (streaming) {
             Facet f = *record(s);
-            f.normal[2] = facet_facing(&f);
-            max = facing_maximum(max, f.normal[2], p == 0);
+            max = facing_give(&f, max, p == 0);
             store_past_cache(&facets[p], &f);
             continue;
         }
         if (s != p)
             facets[p] = *record(s);
-        if (faced) {
-            float facing = facet_facing(&facets[p]);
-            facets[p].normal[2] = facing;
-            max = facing_maximum(max, facing, p == 0);
-        }
+        if (faced)
+            max = facing_give(&facets[p], max, p == 0);
     }
     if (streaming)
         stores_done();
