@@ -11,7 +11,6 @@
 need "$stlsnap"
 runs=${STLVIEW_BENCH_RUNS:-5}
 models=${STLVIEW_BENCH_MODELS:-$STLVIEW_SOURCE/../shared/corpus}
-[ -d "$models" ] || models=/work/shared/corpus
 [ -d "$models" ] || { echo "skip: no folder of models (set STLVIEW_BENCH_MODELS)"; exit 0; }
 want=${STLVIEW_BENCH_COUNT:-500}
 
@@ -32,7 +31,6 @@ find "$lib" -type f -iname '*.stl' | while IFS= read -r f; do
   printf '%s\0%s/single/%s.png\0' "$f" "$tmp" "$(printf '%s' "${f#"$lib"/}" | tr '/' '_')"
 done >"$tmp/pairs"
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 seconds() { # command...: the median wall time of $runs runs, in seconds
   for _ in $(seq "$runs"); do
     rm -rf "$tmp/out"

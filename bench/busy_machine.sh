@@ -15,7 +15,6 @@ frames=${STLVIEW_BENCH_FRAMES:-20000}
 all=$(nproc)
 model torus 4800 70 "$tmp/torus.stl"
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # threads: one line "wall cpu" for 20,000 spinning frames of the torus, the
 # CPU time the kernel's user and system time of the finished process.

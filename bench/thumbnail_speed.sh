@@ -9,7 +9,6 @@ runs=${STLVIEW_BENCH_RUNS:-9}
 model torus 1000000 70 "$tmp/large.stl"
 model torus 2000 70 "$tmp/small.stl"
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 seconds() { # command...: the median wall time of $runs runs, in seconds
   for _ in $(seq "$runs"); do

@@ -17,7 +17,6 @@ model torus 1000000 70 "$tmp/large.stl"
 model torus 2000 70 "$tmp/small.stl"
 "$make_stl" --text torus 2000 "$tmp/small_text.stl" 70 || exit 1
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 seconds() { # command...: the median wall time of $runs runs, in seconds
   for _ in $(seq "$runs"); do

@@ -8,7 +8,6 @@ need "$stlsnap" "$make_stl"
 runs=${STLVIEW_BENCH_RUNS:-9}
 model torus 100000 70 "$tmp/torus.stl"
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 for options in "--thumbnail 256" ""; do
   # shellcheck disable=SC2086 # the options are words

@@ -16,11 +16,8 @@
 # usage: STLVIEW_BUILD=build/bench STLVIEW_WINDOWS_BUILD=build/windows \
 #        STLVIEW_SOURCE=. sh bench/wine_huge.sh
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
-exe=$wbuild/viewer/stlview.exe
-run=$wbuild/wine-run.sh
-need "$make_stl" "$xshot" "$run"
-[ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
+wine_program viewer/stlview.exe
+need "$make_stl" "$xshot"
 runs=${STLVIEW_BENCH_RUNS:-1}
 sizes=${STLVIEW_WINE_SIZES:-38000000 25000000}
 need_x
@@ -34,7 +31,6 @@ fi
 
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f\n", b - a}'; }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # Whether the window shows anything but black: its pixels read raw and
 # compared with zeros, cheap enough to poll while the program's workers hold

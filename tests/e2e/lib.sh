@@ -34,6 +34,18 @@ need() { # files that must be executable
   for f in "$@"; do [ -x "$f" ] || { echo "FAIL: $f is not built"; exit 1; }; done
 }
 
+# The middle of numbers one a line (the upper one of an even count).
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# A program of the Windows build: sets wbuild, run (its wine-run.sh) and exe.
+wine_program() { # path under the windows build
+  wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
+  run=$wbuild/wine-run.sh
+  exe=$wbuild/$1
+  need "$run"
+  [ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
+}
+
 # stlsnap refuses its arguments: exit code 2, nothing on standard output and
 # no $refused_image (default $tmp/o.png) written, its reason and a pointer to
 # --help on standard error.

@@ -33,9 +33,7 @@ wait_printed() { # text description
   fail "$2: no line \"$1\" in: $(cat "$tmp/run.out")"
 }
 
-# The program's path for a file of ours (under Wine a DOS path).
-live_checks() { # path-converter command... (the program, before the model)
-  path_of=$1; shift
+live_checks() { # command... (the program, before the model)
   mkdir -p "$tmp/live"
   live_first=$tmp/live/first.stl
   m=$tmp/live/model.stl
@@ -45,7 +43,7 @@ live_checks() { # path-converter command... (the program, before the model)
   cp "$live_first" "$m"
   key_script=""
   key_frame=1
-  start "$@" "$($path_of "$m")"
+  start "$@" "$m"
   snap --frames 3 "$live_first" "$tmp/rest.png"
   wait_picture "$win" "$tmp/rest.png" 20 "the watched model's opening picture"
   key_model=$live_first

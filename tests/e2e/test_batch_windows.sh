@@ -5,11 +5,8 @@
 # scripts among them), --from lists and --update; the file managers' cache is refused, as it is Linux's. Needs no
 # X screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
-exe=$wbuild/tools/stlsnap.exe
-run=$wbuild/wine-run.sh
-need "$stlsnap" "$make_stl" "$run"
-[ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
+wine_program tools/stlsnap.exe
+need "$stlsnap" "$make_stl"
 
 . "$STLVIEW_SOURCE/tests/e2e/batch_models.sh"
 

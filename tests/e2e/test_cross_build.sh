@@ -10,12 +10,9 @@
 # 5, 8 and 16 workers must print the one-worker native trace. Needs no X
 # screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
+wine_program tests/frame_trace.exe
 native=$build/tests/frame_trace
-exe=$wbuild/tests/frame_trace.exe
-run=$wbuild/wine-run.sh
-need "$native" "$run"
-[ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
+need "$native"
 
 cd "$tmp" || exit 1
 "$native" 1 >"$tmp/native.txt"

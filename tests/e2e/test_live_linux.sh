@@ -8,9 +8,8 @@ stlview=$build/viewer/stlview
 need "$stlview" "$stlsnap" "$make_stl" "$xdrop" "$xpresents"
 need_x
 
-as_is() { echo "$1"; }
 echo "== the watched file and drops"
-live_checks as_is "$stlview"
+live_checks "$stlview"
 
 echo "== --no-watch"
 cp "$tmp/live/first.stl" "$tmp/live/still.stl"

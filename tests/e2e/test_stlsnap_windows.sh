@@ -7,11 +7,8 @@
 # refused as on Linux, and so are a missing model and a bad option. Needs no
 # X screen.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
-exe=$wbuild/tools/stlsnap.exe
-run=$wbuild/wine-run.sh
-need "$stlsnap" "$make_stl" "$run"
-[ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
+wine_program tools/stlsnap.exe
+need "$stlsnap" "$make_stl"
 
 model letter 500 80 "$tmp/letter.stl"
 model torus 3000 100 "$tmp/torus.stl"

@@ -6,11 +6,8 @@
 # + and - against stlsnap's replay, --fit, pacing and the still window's
 # wait, and the two ways out.
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-wbuild=${STLVIEW_WINDOWS_BUILD:?STLVIEW_WINDOWS_BUILD must name the windows build directory}
-exe=$wbuild/viewer/stlview.exe
-run=$wbuild/wine-run.sh
-need "$stlsnap" "$make_stl" "$xclose" "$run" "$xpresents"
-[ -f "$exe" ] || { echo "FAIL: $exe is not built"; exit 1; }
+wine_program viewer/stlview.exe
+need "$stlsnap" "$make_stl" "$xclose" "$xpresents"
 need_x
 # The prefix is made, and its persistent server started, with DISPLAY set.
 "$run" cmd /c exit >/dev/null 2>&1 </dev/null
