@@ -38,9 +38,9 @@ static int is_one_of(const unsigned char* word, size_t length, const char* const
 static const char* const body_words[] = {"solid", "facet", "endfacet", "outer", "loop", "endloop", "vertex", nullptr};
 static const char* const end_word[] = {"endsolid", nullptr};
 
-// Whether the tail's last "endsolid" is followed by its name alone. The
-// tail's first word is skipped unless the tail starts the file, since it
-// may be the end of a longer word.
+// Whether the tail's last "endsolid" is followed by its name alone, on its
+// line. The tail's first word is skipped unless the tail starts the file,
+// since it may be the end of a longer word.
 static int ends_with_endsolid(const unsigned char* tail, size_t size, int starts_file) {
     const unsigned char* end = tail + size;
     const unsigned char* p = tail;
@@ -57,9 +57,11 @@ static int ends_with_endsolid(const unsigned char* tail, size_t size, int starts
         size_t length = (size_t)(p - word);
         if (length == 0)
             break;
-        if (is_one_of(word, length, end_word))
+        if (is_one_of(word, length, end_word)) {
             ended = 1;
-        else if (is_one_of(word, length, body_words))
+            while (p < end && *p != '\n')  // the rest of its line is its name, whatever its words
+                p++;
+        } else if (is_one_of(word, length, body_words))
             ended = 0;
     }
     return ended;

@@ -136,6 +136,8 @@ TEST(WholeModel, AVersionIsWholeOnlyWhenItsSizeOrItsEndSaysSo) {
         {"a text whole", text, "whole 12"},
         {"a text whose endsolid has a name and blanks after it", text.substr(0, end) + "endsolid cube \r\n\n  ",
          "whole 12"},
+        {"a text whose endsolid name holds a facet's words", text.substr(0, end) + "endsolid Outer Loop Vertex\n",
+         "whole 12"},
         {"a text without endsolid", text.substr(0, end), "unended text"},
         {"a text cut inside its last facet", text.substr(0, end - 40), "unended text"},
         {"a text whose second solid is cut", two_solids, "unended text"},
