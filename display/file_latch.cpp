@@ -14,18 +14,8 @@ struct FileLatch {
 
 static FileLatch latch;
 
-static char* copy_of(const char* path) {
-    if (!path)
-        return nullptr;
-    size_t n = strlen(path) + 1;
-    char* copy = (char*)malloc(n);
-    if (copy)
-        memcpy(copy, path, n);
-    return copy;
-}
-
 static void put(int kind, const char* path) {
-    char* copy = copy_of(path);
+    char* copy = path ? strdup(path) : nullptr;
     if (path && !copy)
         return;  // no memory for the name: as if it had not come
     free(latch.path);

@@ -10,10 +10,7 @@
 #include "viewer/viewer.h"
 
 void viewer_state_file(ViewerState* state, const char* path, int fit, const ViewerPlacement* placement) {
-    size_t n = path ? strlen(path) + 1 : 0;
-    char* copy = n ? (char*)malloc(n) : nullptr;
-    if (copy)
-        memcpy(copy, path, n);
+    char* copy = path ? strdup(path) : nullptr;
     free(state->path);
     state->path = copy;
     state->fit = fit;

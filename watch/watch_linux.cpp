@@ -123,10 +123,9 @@ int watch_start(const char* path, void (*wake)()) {
     size_t length = strlen(path);
     if (length == 0 || path[length - 1] == '/' || !folder_of(path, folder, sizeof folder))
         return 0;
-    watch.path = (char*)malloc(length + 1);
+    watch.path = strdup(path);
     if (!watch.path)
         return 0;
-    memcpy(watch.path, path, length + 1);
     const char* slash = strrchr(watch.path, '/');
     watch.name = slash ? slash + 1 : watch.path;
     watch.wake = wake;
