@@ -205,8 +205,10 @@ static void add_from(JobList* list) {
         if (c != EOF && c != end) {
             if (n + 1 == room) {
                 char* grown = (char*)realloc(name, room *= 2);
-                if (!grown)
+                if (!grown) {
+                    list->out_of_memory = 1;  // the rest of the list is not read
                     break;
+                }
                 name = grown;
             }
             name[n++] = (char)c;
@@ -225,8 +227,9 @@ static void add_from(JobList* list) {
         fclose(file);
 }
 
+// A file whose identity could not be read ({0, 0}) is the same as no other.
 static int same_file(const BatchJob& a, const BatchJob& b) {
-    return a.id[0] == b.id[0] && a.id[1] == b.id[1];
+    return (a.id[0] | a.id[1]) != 0 && a.id[0] == b.id[0] && a.id[1] == b.id[1];
 }
 
 // A file found twice is drawn once, under its first name. Two files whose

@@ -10,6 +10,7 @@
 
 #include "tools/batch.h"
 #include "tools/batch_system.h"
+#include "watch/watch.h"
 
 struct BatchProgress {
     int32_t total;    // models handed to the workers
@@ -63,7 +64,7 @@ void batch_report(BatchProgress* progress, const BatchJob* job, const BatchResul
     } else {
         progress->written++;
     }
-    int64_t now = batch_clock_ns();
+    int64_t now = watch_now_ns();
     if (progress->terminal && (now - progress->shown_ns >= PROGRESS_NS || progress->done == progress->total))
         show_line(progress, now);
 }
@@ -109,7 +110,7 @@ int batch_main(const BatchOptions* options) {
     if (batch_workers_serve(options))
         return 0;
     BatchProgress progress = {};
-    progress.start_ns = batch_clock_ns();
+    progress.start_ns = watch_now_ns();
     progress.terminal = batch_is_terminal();
     BatchJob* jobs = nullptr;
     int32_t listing_failed = 0;
@@ -124,7 +125,7 @@ int batch_main(const BatchOptions* options) {
     progress.total = plan(options, jobs, count, order, &progress);
     int stopped = batch_workers_run(options, jobs, order, progress.total, &progress);
     clear_line(&progress);
-    double seconds = (double)(batch_clock_ns() - progress.start_ns) / 1e9;
+    double seconds = (double)(watch_now_ns() - progress.start_ns) / 1e9;
     fprintf(stderr, "stlsnap: %d written, %d skipped, %d failed%s, %.2f s\n", (int)progress.written,
             (int)progress.skipped, (int)progress.failed, stopped ? ", interrupted" : "", seconds);
     free(order);

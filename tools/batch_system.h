@@ -63,7 +63,6 @@ void batch_file_discard(BatchFile* file);
 // Sets the signals up so that an interruption removes the file in writing.
 void batch_file_guard();
 
-int64_t batch_clock_ns();          // a monotonic clock
 int batch_is_terminal();           // standard error is a terminal
 int64_t batch_memory_available();  // bytes the system can give without swapping, or -1
 // "WHAT PATH: " and the system's last error.

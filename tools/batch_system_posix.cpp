@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "tools/batch_system.h"
@@ -204,12 +203,6 @@ int batch_file_commit(BatchFile* file, const char* path, char* why, int why_size
     sigprocmask(SIG_SETMASK, &old, nullptr);
     batch_file_discard(file);
     return ok;
-}
-
-int64_t batch_clock_ns() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
 }
 
 int batch_is_terminal() {

@@ -217,13 +217,6 @@ int batch_file_commit(BatchFile* file, const char* path, char* why, int why_size
     return 1;
 }
 
-int64_t batch_clock_ns() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return (int64_t)((double)now.QuadPart * 1e9 / (double)frequency.QuadPart);
-}
-
 int batch_is_terminal() {
     return _isatty(_fileno(stderr));
 }

@@ -137,17 +137,19 @@ static int start_worker(const BatchOptions* options, const BatchJob* jobs, Batch
     return 1;
 }
 
-static void end_worker(BatchWorker* worker, int signal_number) {
+// Ends the worker (with the signal, if any) and returns how it ended.
+static int end_worker(BatchWorker* worker, int signal_number) {
     if (worker->pid <= 0)
-        return;
+        return 0;
     if (signal_number)
         kill(worker->pid, signal_number);
     close(worker->to);
     close(worker->from);
-    int status;
+    int status = 0;
     while (waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
     }
     worker->pid = 0;
+    return status;
 }
 
 // An idle worker, started if need be; null when none can be had.
@@ -187,13 +189,7 @@ static void take_outcome(BatchWorker* worker, const BatchJob* jobs, BatchProgres
     BatchResult result;
     int32_t index = worker->job;
     if (!read_whole(worker->from, &result, sizeof result) || result.job != index) {
-        int status = 0;
-        kill(worker->pid, SIGKILL);
-        close(worker->to);
-        close(worker->from);
-        while (waitpid(worker->pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        worker->pid = 0;
+        int status = end_worker(worker, SIGKILL);
         result = BatchResult{index, BATCH_FAILED, ""};
         if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
             snprintf(result.why, sizeof result.why, "its drawing ended by signal %d", WTERMSIG(status));
