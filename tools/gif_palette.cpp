@@ -68,10 +68,11 @@ static int grow(ColourTable* table) {
     return 1;
 }
 
-// Counts the pixels' colours; runs of one colour cost one lookup.
-static int count_colours(ColourTable* table, const uint32_t* pixels, size_t count) {
+// Counts the pixels' colours, stopping once more than limit are found;
+// runs of one colour cost one lookup.
+static int count_colours(ColourTable* table, const uint32_t* pixels, size_t count, uint32_t limit) {
     size_t i = 0;
-    while (i < count) {
+    while (i < count && table->used <= limit) {
         uint32_t colour = pixels[i] & 0xFFFFFFu;
         size_t run = 1;
         while (i + run < count && (pixels[i + run] & 0xFFFFFFu) == colour)
@@ -156,15 +157,15 @@ static void index_pixels(const ColourTable* table, const uint32_t* pixels, size_
     }
 }
 
-// The frames' colours counted in table, from its start.
-static int count_frames(ColourTable* table, const uint32_t* pixels, size_t count) {
-    return table_init(table, 1024) && count_colours(table, pixels, count);
+// The frames' colours counted in table, from its start, up to more than limit.
+static int count_frames(ColourTable* table, const uint32_t* pixels, size_t count, uint32_t limit) {
+    return table_init(table, 1024) && count_colours(table, pixels, count, limit);
 }
 
 // One palette for all frames when the colours fit in it; returns -1 when they do not.
 static int index_shared(const uint32_t* pixels, size_t frame_size, int32_t frame_count, GifIndexed* owned) {
     ColourTable table;
-    int ok = count_frames(&table, pixels, frame_size * (size_t)frame_count);
+    int ok = count_frames(&table, pixels, frame_size * (size_t)frame_count, GIF_COLOURS);
     if (ok && table.used > GIF_COLOURS) {
         table_free(&table);
         return -1;
@@ -181,7 +182,7 @@ static int index_each(const uint32_t* pixels, size_t frame_size, int32_t frame_c
     for (int32_t k = 0; k < frame_count; k++) {
         ColourTable table;
         const uint32_t* frame = pixels + frame_size * (size_t)k;
-        int ok = count_frames(&table, frame, frame_size) && make_palette(&table, &owned->palettes[k]);
+        int ok = count_frames(&table, frame, frame_size, UINT32_MAX) && make_palette(&table, &owned->palettes[k]);
         if (ok)
             index_pixels(&table, frame, frame_size, owned->indices + frame_size * (size_t)k);
         table_free(&table);
