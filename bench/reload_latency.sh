@@ -6,11 +6,11 @@
 # usage: STLVIEW_BUILD=build/linux [STLVIEW_WINDOWS_BUILD=build/windows] \
 #        STLVIEW_SOURCE=. sh bench/reload_latency.sh
 . "${STLVIEW_SOURCE:?STLVIEW_SOURCE must name the source tree}/tests/e2e/lib.sh"
-need "$build/tests/xshot"
+need "$make_stl"
 need_x
 writes=${STLVIEW_LATENCY_WRITES:-20}
-"$make_stl" torus 4800 "$tmp/a.stl" 70 >/dev/null
-"$make_stl" sphere 20000 "$tmp/b.stl" 60 >/dev/null
+model torus 4800 70 "$tmp/a.stl" >/dev/null
+model sphere 20000 60 "$tmp/b.stl" >/dev/null
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
