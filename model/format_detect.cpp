@@ -17,13 +17,17 @@ static int is_space(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// A size of exactly 84 + 50 x count, the count being the unsigned 32 bits at offset 80.
+uint64_t model_claimed_count(const unsigned char* head) {
+    return (uint64_t)head[80] | (uint64_t)head[81] << 8 | (uint64_t)head[82] << 16 | (uint64_t)head[83] << 24;
+}
+
+int model_holds_count(int64_t size, uint64_t count) {
+    return size >= 0 && (uint64_t)size == RECORDS_OFFSET + RECORD_BYTES * count;
+}
+
+// A size of exactly 84 + 50 x the count the header claims.
 static int size_fits_count(int64_t size, const unsigned char* probe, size_t got) {
-    if (size < RECORDS_OFFSET || got < RECORDS_OFFSET)
-        return 0;
-    uint64_t count = (uint64_t)probe[80] | (uint64_t)probe[81] << 8 | (uint64_t)probe[82] << 16 |
-                     (uint64_t)probe[83] << 24;
-    return (uint64_t)size == RECORDS_OFFSET + RECORD_BYTES * count;
+    return got >= RECORDS_OFFSET && model_holds_count(size, model_claimed_count(probe));
 }
 
 // Whether the word at *at, of any case, is `word` followed by whitespace or

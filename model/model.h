@@ -70,6 +70,11 @@ enum ModelFormat {
 // binary. Reads from the start; the position afterwards is unset. A read
 // error sets source->failed.
 ModelFormat model_detect_format(ModelSource* source);
+// The facet count a binary header (84 bytes) claims: the unsigned 32 bits at
+// offset 80.
+uint64_t model_claimed_count(const unsigned char* head);
+// Whether a binary of size bytes is exactly the header and count records.
+int model_holds_count(int64_t size, uint64_t count);
 
 // ---- binary_reader.cpp
 

@@ -10,8 +10,7 @@
 #include "model/model.h"
 
 enum {
-    RECORDS_OFFSET = 84,
-    RECORD_BYTES = 50,
+    HEADER_BYTES = 84,   // a binary's header, its count last
     TAIL_BYTES = 65536,  // the end of a text file that must hold its last "endsolid"
 };
 
@@ -80,7 +79,7 @@ static int check_text(ModelSource* source, ModelCheck* check) {
 }
 
 static int check_binary(ModelSource* source, ModelCheck* check) {
-    unsigned char head[RECORDS_OFFSET];
+    unsigned char head[HEADER_BYTES];
     size_t got = model_source_seek(source, 0) ? model_source_read(source, head, sizeof head) : 0;
     if (source->failed)
         return 0;
@@ -88,9 +87,9 @@ static int check_binary(ModelSource* source, ModelCheck* check) {
         check->problem = MODEL_SHORT_BINARY;
         return 1;
     }
-    uint64_t count = (uint64_t)head[80] | (uint64_t)head[81] << 8 | (uint64_t)head[82] << 16 | (uint64_t)head[83] << 24;
+    uint64_t count = model_claimed_count(head);
     check->count = (int64_t)count;
-    if ((uint64_t)source->size != RECORDS_OFFSET + RECORD_BYTES * count)
+    if (!model_holds_count(source->size, count))
         check->problem = MODEL_SHORT_BINARY;
     return 1;
 }
