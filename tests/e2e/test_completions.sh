@@ -115,6 +115,9 @@ zsh_complete() { # program line
 }
 
 rows >"$tmp/rows"
+for program in stlview stlsnap make_stl; do
+  eval "options_$program=\$(options $program)"
+done
 for shell in bash zsh fish; do
   if ! command -v "$shell" >/dev/null 2>&1; then
     echo "skipped: $shell is not installed"
@@ -130,15 +133,23 @@ for shell in bash zsh fish; do
     check "$shell: the build made $file" test -s "$file"
   done
   # Loading alone: no output, no error.
-  out=$(bash --norc -c ". '$completions/bash/stlsnap' && complete -p stlsnap" 2>&1)
-  [ "$shell" != bash ] || check "bash: the file loads and binds _stlsnap ($out)" test "$out" = "complete -F _stlsnap stlsnap"
-  out=$(zsh -f -c "fpath=('$completions/zsh' \$fpath); autoload -Uz compinit; compinit -u -D; echo \$_comps[stlsnap]" 2>&1)
-  [ "$shell" != zsh ] || check "zsh: compinit finds _stlsnap by its #compdef ($out)" test "$out" = _stlsnap
-  out=$(fish --no-config -c "source '$completions/fish/stlsnap.fish'" 2>&1)
-  [ "$shell" != fish ] || check "fish: the file loads without a word ($out)" test -z "$out"
+  case $shell in
+  bash)
+    out=$(bash --norc -c ". '$completions/bash/stlsnap' && complete -p stlsnap" 2>&1)
+    check "bash: the file loads and binds _stlsnap ($out)" test "$out" = "complete -F _stlsnap stlsnap"
+    ;;
+  zsh)
+    out=$(zsh -f -c "fpath=('$completions/zsh' \$fpath); autoload -Uz compinit; compinit -u -D; echo \$_comps[stlsnap]" 2>&1)
+    check "zsh: compinit finds _stlsnap by its #compdef ($out)" test "$out" = _stlsnap
+    ;;
+  fish)
+    out=$(fish --no-config -c "source '$completions/fish/stlsnap.fish'" 2>&1)
+    check "fish: the file loads without a word ($out)" test -z "$out"
+    ;;
+  esac
   while IFS='|' read -r program line want zsh_want; do
     [ "$shell" = zsh ] && [ -n "$zsh_want" ] && want=$zsh_want
-    all=$(options "$program")
+    eval "all=\$options_$program"
     long=$(echo "$all" | tr ' ' '\n' | grep -- '^--' | tr '\n' ' ')
     want=$(echo "$want" | sed "s/OPTIONS/$all/; s/LONG/$long/")
     got=$("${shell}_complete" "$program" "$line" | normal)
