@@ -185,7 +185,7 @@ TEST(Settle, AVersionIsHandedOverOnceItHeldStill) {
     };
     WatchSettle settle;
     const WatchStamp shown = {1, 684, 10, 1};
-    watch_settle_start(&settle, &shown, 0, 0);  // any change in the folder told of, as on Windows
+    watch_settle_start(&settle, &shown, 0, 0);  // told of any change in the folder, not only the file
     for (const Look& l : looks) {
         if (l.changed)
             watch_settle_changed(&settle, l.ms * 1000000);
