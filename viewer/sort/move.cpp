@@ -107,6 +107,18 @@ static void find_sources(void* unused, int worker, int workers) {
     part->back = back;
 }
 
+// Copies n records by the processor's string move, which writes whole lines
+// without first reading them: Linux's C library does so for a copy this
+// large, and the Windows build's did not, at half the speed.
+static void copy_records(Facet* to, const Facet* from, int32_t n) {
+    size_t bytes = (size_t)n * sizeof(Facet);
+#if defined(__i386__) || defined(__x86_64__)
+    __asm__ volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(bytes) : : "memory");
+#else
+    memcpy(to, from, bytes);
+#endif
+}
+
 // Copies the records of the worker's share of the chunk into the ring, the
 // record at q in slot q mod slots (c's slot given).
 static void save_share(PoolRange r, int32_t c, int32_t c_slot) {
@@ -114,7 +126,7 @@ static void save_share(PoolRange r, int32_t c, int32_t c_slot) {
     slot -= slot >= job.slots ? job.slots : 0;
     for (int32_t q = r.begin; q < r.end;) {
         int32_t run = job.slots - slot < r.end - q ? job.slots - slot : r.end - q;
-        memcpy(&job.ring[slot], &job.facets[q], (size_t)run * sizeof(Facet));
+        copy_records(&job.ring[slot], &job.facets[q], run);
         q += run;
         slot = 0;
     }
