@@ -170,9 +170,12 @@ static void BM_Frame(benchmark::State& bench) {
     double* keys = viewer_sort_keys(model.count);
     for (auto _ : bench) {
         gfx_clear();
-        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys);
+        float moved_max = state.max_facing;
+        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
+                                    &moved_max);
         benchmark::DoNotOptimize(gfx_pixels()[FRAME_WIDTH * 225 + 300]);
-        viewer_sort_by_keys_and_update_facing(&model, keys, &state.max_facing);
+        state.max_facing = moved_max;
+        viewer_sort_drawn(&model, keys, &state.max_facing);
     }
     bench.counters["facets"] = model.count;
     byte_counters(bench, model.count, FRAME_BYTES);
@@ -222,7 +225,8 @@ static void BM_FrameStep(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
         if (step == STEP_SORT_AND_FACING)  // as the frame's draw leaves the model and the keys
-            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys);
+            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
+                                        &state.max_facing);
         if (step == STEP_DRAW || step == STEP_FACING)
             viewer_apply_motion(&model, &state);
         if (step != STEP_MOTION && step != STEP_SORT_AND_FACING)
@@ -233,10 +237,11 @@ static void BM_FrameStep(benchmark::State& bench) {
         switch (step) {
         case STEP_DRAW: viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing); break;
         case STEP_MOTION: viewer_apply_motion(&model, &state); break;
-        case STEP_SORT_AND_FACING: viewer_sort_by_keys_and_update_facing(&model, keys, &state.max_facing); break;
+        case STEP_SORT_AND_FACING: viewer_sort_drawn(&model, keys, &state.max_facing); break;
         case STEP_FACING: viewer_update_facing(&model, &state.max_facing); break;
         case STEP_DRAW_AND_MOTION:
-            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys);
+            viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
+                                        &state.max_facing);
             break;
         }
     }

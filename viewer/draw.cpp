@@ -25,6 +25,7 @@
 // of rounds would keep one band busy and leave the others waiting. Where the
 // cut changes, a band's new rows were other bands' rows, and it starts the
 // phase once those have ended the last one.
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -32,6 +33,7 @@
 #include "raster/raster.h"
 #include "viewer/depth_key.h"
 #include "viewer/draw_block.h"
+#include "viewer/facing.h"
 #include "viewer/motion.h"
 #include "viewer/viewer.h"
 
@@ -111,6 +113,14 @@ struct alignas(64) DropCount {
     int64_t kept;
 };
 static DropCount drop_count[POOL_MAX_WORKERS];
+
+// The greatest facing value a worker gave, and the first position of the
+// blocks it moved that holds it: the blocks come to it in any order.
+struct alignas(64) FacingBest {
+    float max;
+    int64_t at;
+};
+static FacingBest facing_best[POOL_MAX_WORKERS];
 
 // What a draw's workers share.
 struct DrawJob {
@@ -270,6 +280,38 @@ static int rows_handed_over(const DrawJob* job, int64_t round, int band) {
     return 1;
 }
 
+// Stores the keys of the facets of [begin, end) as moved, and gives them
+// their facing values, which the frame's sort then need not make again.
+static void give_keys_and_facing(const DrawJob* job, int64_t begin, int64_t end, FacingBest* best) {
+    float max = best->max;
+    int64_t at = best->at;
+    for (int64_t i = begin; i < end; i++) {
+        Facet* f = &job->moved[i];
+        job->keys[i] = sort_key(f);
+        float facing = facet_facing(f);
+        f->normal[2] = facing;
+        if (facing > max || (facing == max && i < at)) {
+            max = facing;
+            at = i;
+        }
+    }
+    best->max = max;
+    best->at = at;
+}
+
+// The maximum of the facing values the draw gave, as one pass in array order
+// finds it: NaN when the first value is, else the greatest value's first
+// place, whose bits tell +0 from -0.
+static float given_facing_maximum(const Facet* facets, int workers) {
+    if (isnan(facets[0].normal[2]))
+        return facets[0].normal[2];
+    FacingBest best = facing_best[0];
+    for (int w = 1; w < workers; w++)
+        if (facing_best[w].max > best.max || (facing_best[w].max == best.max && facing_best[w].at < best.at))
+            best = facing_best[w];
+    return facets[best.at].normal[2];
+}
+
 // Block number block of the draw (a round's last blocks may lie past the
 // facets, and are empty), projected, and for a team copied out by band.
 static void project_block(const DrawJob* job, int64_t block, int worker) {
@@ -299,8 +341,7 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
     if (job->motion)
         motion_apply_range(job->motion, job->moved + begin, job->moved + end);
     if (job->keys)
-        for (int64_t i = begin; i < end; i++)
-            job->keys[i] = sort_key(&job->moved[i]);
+        give_keys_and_facing(job, begin, end, &facing_best[worker]);
 }
 
 // The band's rows of every triangle of the round that reaches them, block
@@ -407,7 +448,7 @@ static void judge_drop(int workers) {
 // array order, as one flat grey triangle; with a motion, each block of facets
 // moved by it once it is projected, and with keys each facet's key stored.
 static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                        const ViewerMotion* motion, Facet* moved, double* keys) {
+                        const ViewerMotion* motion, Facet* moved, double* keys, float* moved_max) {
     int64_t count = model->count > 0 ? model->count : 0;
     int workers = pool_team_for(count, DRAW_WORKER_FACETS);
     DrawScratch* s = workers > 1 && team.capacity >= workers ? &team : &one_worker;
@@ -423,12 +464,16 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
         memset(drop_count, 0, (size_t)s->workers * sizeof drop_count[0]);
     else
         drop_trial.draws_off--;
+    for (int w = 0; w < s->workers; w++)
+        facing_best[w] = FacingBest{-INFINITY, INT64_MAX};
     gfx_fill_prepare();
     reset_progress();
     if (s->workers == 1)
         draw_part(&job, 0, 1);
     else
         pool_run_parts(draw_part, &job, s->workers);
+    if (keys && count > 0)
+        *moved_max = given_facing_maximum(moved, s->workers);
     if (job.drop)
         judge_drop(s->workers);
     if (s->workers > 1)
@@ -436,12 +481,13 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
 }
 
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing) {
-    draw_facets(model, cull_enabled, zoom, max_facing, NULL, NULL, NULL);
+    draw_facets(model, cull_enabled, zoom, max_facing, NULL, NULL, NULL, NULL);
 }
 
 void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                                 const ViewerMotion* motion, double* keys) {
-    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets, keys);
+                                 const ViewerMotion* motion, double* keys, float* moved_max) {
+    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets, keys,
+                moved_max);
 }
 
 static size_t round_up(size_t n) {

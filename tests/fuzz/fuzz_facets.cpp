@@ -2,7 +2,8 @@
 // cull and zoom from the input) must stay defined, and the depth sort must
 // leave the records exactly as the literal exchange procedure does. On a team
 // of workers, its size from the input, the draw must store the one worker's
-// pixels, and the facing maximum must be the one pass's, bit for bit. Then
+// pixels, and the facing maximum must be the one pass's, bit for bit, before
+// the sort and after it (the draw then gives the values). Then
 // the records, repeated, sorted and turned by 180 degrees, move far: sorted
 // on the whole team, with as few walk slots as the input asks, they must
 // again end as the exchange procedure leaves them.
@@ -21,6 +22,7 @@ struct FrameResult {
     Facet facets[MAX_FACETS];
     Color pixels[FRAME_WIDTH * FRAME_HEIGHT];
     float max_facing;
+    float sorted_max;  // the facing maximum after the sort
 };
 
 // Draw, recompute, draw again as the frame does (leaving the keys, with no
@@ -33,10 +35,17 @@ static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoo
     viewer_update_facing(&model, &max_facing);
     ViewerMotion still = {};
     double* keys = viewer_sort_keys(count);
-    viewer_draw_and_move_facets(&model, cull, zoom, max_facing, &still, keys);
+    float moved_max = max_facing;
+    viewer_draw_and_move_facets(&model, cull, zoom, max_facing, &still, keys, &moved_max);
     memcpy(out->pixels, gfx_pixels(), sizeof out->pixels);
     out->max_facing = max_facing;
-    viewer_sort_by_keys_and_update_facing(&model, keys, &max_facing);
+    if (keys) {
+        max_facing = moved_max;
+        viewer_sort_drawn(&model, keys, &max_facing);
+    } else {
+        viewer_sort_by_keys_and_update_facing(&model, keys, &max_facing);
+    }
+    out->sorted_max = max_facing;
 }
 
 // Gives each record its facing value, one record at a time, and returns
@@ -110,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     oracle_sort_facets(literal, count);
     if (memcmp(literal, many.facets, (size_t)count * sizeof(Facet)) != 0 ||
         memcmp(one.facets, many.facets, (size_t)count * sizeof(Facet)) != 0)
+        abort();
+    float sorted_max = literal_facing(literal, count);
+    if (count > 0 && (memcmp(&sorted_max, &many.sorted_max, sizeof(float)) != 0 ||
+                      memcmp(&sorted_max, &one.sorted_max, sizeof(float)) != 0))
         abort();
     if (count > 0)
         check_far_move(many.facets, count, walk_slots);

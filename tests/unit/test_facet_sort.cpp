@@ -122,18 +122,27 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases,
             ASSERT_TRUE(same_records(faced_want[i].data(), faced.data(), faced.size())) << what << ": facing values";
             ASSERT_TRUE(same_facing_maximum(max_want[i], faced_max)) << what << ": " << max_want[i] << " " << faced_max;
 
-            // The frame's way: the keys given in the sort's own buffer, as the draw leaves them.
-            std::vector<Facet> keyed = cases[i].facets;
-            Model keyed_model{keyed.data(), (int32_t)keyed.size()};
-            ASSERT_TRUE(viewer_sort_reserve(keyed_model.count));
-            double* keys = viewer_sort_keys(keyed_model.count);
-            ASSERT_EQ(keys == NULL, keyed.size() < 2) << what;
-            for (size_t k = 0; keys && k < keyed.size(); k++)
-                keys[k] = (double)keyed[k].vertex[0][2] + keyed[k].vertex[1][2] + keyed[k].vertex[2][2];
-            float keyed_max = -1.0f;
-            viewer_sort_by_keys_and_update_facing(&keyed_model, keys, &keyed_max);
-            ASSERT_TRUE(same_bytes(faced.data(), keyed.data(), bytes)) << what << ": sorted by the given keys";
-            ASSERT_EQ(0, memcmp(&faced_max, &keyed_max, sizeof faced_max)) << what << ": maximum by the given keys";
+            // The frame's ways: the keys given in the sort's own buffer, and
+            // also the facing values in the records, as the draw leaves them.
+            for (int drawn = 0; drawn < 2; drawn++) {
+                std::vector<Facet> keyed = cases[i].facets;
+                Model keyed_model{keyed.data(), (int32_t)keyed.size()};
+                ASSERT_TRUE(viewer_sort_reserve(keyed_model.count));
+                double* keys = viewer_sort_keys(keyed_model.count);
+                ASSERT_EQ(keys == NULL, keyed.size() < 2) << what;
+                for (size_t k = 0; keys && k < keyed.size(); k++)
+                    keys[k] = (double)keyed[k].vertex[0][2] + keyed[k].vertex[1][2] + keyed[k].vertex[2][2];
+                float keyed_max = -1.0f;
+                if (drawn) {
+                    viewer_update_facing(&keyed_model, &keyed_max);
+                    viewer_sort_drawn(&keyed_model, keys, &keyed_max);
+                } else {
+                    viewer_sort_by_keys_and_update_facing(&keyed_model, keys, &keyed_max);
+                }
+                std::string way = drawn ? ": sorted as drawn" : ": sorted by the given keys";
+                ASSERT_TRUE(same_bytes(faced.data(), keyed.data(), bytes)) << what << way;
+                ASSERT_EQ(0, memcmp(&faced_max, &keyed_max, sizeof faced_max)) << what << way << ", maximum";
+            }
             if (threads == 1) {
                 one_worker.push_back(faced);
                 max_one_worker.push_back(faced_max);

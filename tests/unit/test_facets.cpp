@@ -481,9 +481,10 @@ TEST(FacetDraw, ModelsSmallInTheFrameMatchTheLiteralDraw) {
 }
 
 // The frame's draw moves each block of facets once it has projected it and
-// leaves their keys: the picture of the unmoved facets, the model of the
-// motion pass and its keys, for every team and motion, the last block a
-// short one, and no motion at all.
+// leaves their keys and facing values: the picture of the unmoved facets,
+// the model of the motion pass with the recompute's values and maximum, and
+// its keys, for every team and motion, the last block a short one, and no
+// motion at all.
 TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
     std::mt19937 rng(31);
     struct Motion {
@@ -517,17 +518,21 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
             std::vector<Facet> want_model = facets;
             Model want{want_model.data(), count};
             viewer_apply_motion(&want, &state);
+            float want_max = 42.0f;
+            viewer_update_facing(&want, &want_max);
             for (int team : teams) {
                 ASSERT_EQ(viewer_workers_start(team), team);
                 std::vector<Facet> got_model = facets;
                 Model got{got_model.data(), count};
                 std::vector<double> keys(count, -1.0);
                 gfx_clear();
-                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion, keys.data());
+                float got_max = 42.0f;
+                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion, keys.data(), &got_max);
                 std::string what = std::string(m.what) + ", " + std::to_string(count) + " facets, " +
                                    std::to_string(team) + " workers";
                 EXPECT_TRUE(frame() == want_picture) << what;
                 EXPECT_EQ(memcmp(got_model.data(), want_model.data(), count * sizeof(Facet)), 0) << what;
+                EXPECT_EQ(memcmp(&got_max, &want_max, sizeof got_max), 0) << what << ": facing maximum";
                 for (int i = 0; i < count; i++) {
                     const float* z = &want_model[i].vertex[0][2];
                     double key = (double)z[0] + z[3] + z[6];
@@ -622,7 +627,10 @@ float literal_maximum(const std::vector<float>& values) {
 
 // Split among teams of 1 to 17 workers, often more than the facets, the
 // maximum keeps its bits: a NaN first value stays, a NaN at the start of a
-// later part never wins, -0 and 0 keep the first of them.
+// later part never wins, -0 and 0 keep the first of them. So does the
+// frame's draw, which gives the values as it leaves the keys, its blocks
+// taken by the workers in any order: each case also with its values spread
+// a block and more apart, -inf between them.
 TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
     std::vector<std::vector<float>> cases = {
         {NaN, 1, 2},
@@ -646,6 +654,14 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
             v = odd[rng() % 7];
         cases.push_back(values);
     }
+    for (size_t c = 0, compact = cases.size(); c < compact; c++) {
+        std::vector<float> spread;
+        for (float v : cases[c]) {
+            spread.push_back(v);
+            spread.insert(spread.end(), 300, -INF);
+        }
+        cases.push_back(spread);
+    }
     std::vector<std::vector<Facet>> want(cases.size());
     std::vector<uint32_t> want_max(cases.size());
     pool_size_teams(0);  // every worker, even for a few values
@@ -668,6 +684,19 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
             ASSERT_EQ(float_bits(max), want_max[c]) << "case " << c << ", " << team << " workers";
             ASSERT_EQ(memcmp(facets.data(), want[c].data(), facets.size() * sizeof(Facet)), 0)
                 << "case " << c << ", " << team << " workers";
+
+            std::vector<Facet> drawn;
+            for (float v : cases[c])
+                drawn.push_back(with_facing(v));
+            Model drawn_model{drawn.data(), (int32_t)drawn.size()};
+            std::vector<double> keys(drawn.size());
+            ViewerMotion still = {};
+            float drawn_max = 42.0f;
+            gfx_clear();
+            viewer_draw_and_move_facets(&drawn_model, 0, 1, 3.0f, &still, keys.data(), &drawn_max);
+            ASSERT_EQ(float_bits(drawn_max), want_max[c]) << "case " << c << ", " << team << " workers, drawn";
+            ASSERT_EQ(memcmp(drawn.data(), want[c].data(), drawn.size() * sizeof(Facet)), 0)
+                << "case " << c << ", " << team << " workers, drawn";
         }
     }
     pool_size_teams(1);

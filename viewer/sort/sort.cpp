@@ -628,13 +628,23 @@ double* viewer_sort_keys(int32_t count) {
     return count >= 2 && count <= sort_scratch.capacity ? (double*)sort_scratch.other : NULL;
 }
 
-void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing) {
+// The frame's sort: with the facing values given, a sort that moves no
+// record leaves them and their maximum.
+static void sort_frame(Model* model, const double* keys, int facing_given, float* max_facing) {
     // Held, the workers the draw woke would spin through a sort on one.
     int held = pool_team_for(model->count, SORT_WORKER_RECORDS) > 1;
     if (held)
         pool_hold(1);
-    if (!sort_facets(model, keys, max_facing))
+    if (!sort_facets(model, keys, max_facing) && !facing_given)
         viewer_update_facing(model, max_facing);
     if (held)
         pool_hold(0);
+}
+
+void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing) {
+    sort_frame(model, keys, 0, max_facing);
+}
+
+void viewer_sort_drawn(Model* model, const double* keys, float* max_facing) {
+    sort_frame(model, keys, 1, max_facing);
 }
