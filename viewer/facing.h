@@ -31,6 +31,14 @@ inline float facing_give(Facet* f, float max, bool first) {
     return facing_maximum(max, facing, first);
 }
 
+// The facing value of a record as the sort moves it: made from its vertices
+// and stored, or, when the draw gave it already, the one it holds.
+inline float facing_of_moved(Facet* f, bool given) {
+    if (!given)
+        f->normal[2] = facet_facing(f);
+    return f->normal[2];
+}
+
 // Where the running maximum of a part of the array starts, the first record
 // making its own start: below every value but NaN, which never passes it, so
 // that a later part's result is the greatest value it adds after any earlier

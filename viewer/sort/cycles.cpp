@@ -70,6 +70,7 @@ struct CycleJob {
     int lanes;           // walks a worker takes in turn: at most half its slots
     int32_t rounds;      // rounds of walks so far, counted by the first worker
     int faced;           // give the facing values
+    int given;           // the records hold them already: only their maximum is made
     WalkPart parts[POOL_MAX_WORKERS];
 };
 
@@ -84,10 +85,10 @@ static PoolRange claim_part(int worker, int workers) {
                      (int32_t)(end < cycles.count ? end : cycles.count)};
 }
 
-// Gives a record its facing value, to be written at p.
+// Gives a record its facing value, to be written at p, or takes the one it
+// holds.
 static inline void give_facing(WalkPart* part, int32_t p, Facet* f) {
-    float facing = facet_facing(f);
-    f->normal[2] = facing;
+    float facing = facing_of_moved(f, cycles.given);
     part->max = facing > part->max ? facing : part->max;
     if (facing == 0.0f && p < part->zero_at) {
         part->zero_at = p;
@@ -253,7 +254,8 @@ static float join_maxima(int workers) {
     return max == 0.0f ? zero : max;
 }
 
-void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing) {
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, int given,
+                         float* max_facing) {
     cycles.facets = facets;
     cycles.count = count;
     cycles.source = source;
@@ -268,6 +270,7 @@ void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* ar
     cycles.lanes = cycles.slots_each / 2 < LANES ? cycles.slots_each / 2 : LANES;
     cycles.rounds = 0;
     cycles.faced = max_facing != NULL;
+    cycles.given = given;
     pool_run_team(follow_cycles, NULL, workers);
     sort_walk_rounds += cycles.rounds;
     if (max_facing)

@@ -58,6 +58,7 @@ struct MoveJob {
     int32_t slots;  // ring length: the chunk and the farthest move
     int32_t chunk;
     int faced;      // give the facing values
+    int given;      // the records hold them already: only their maximum is made
     int streaming;  // write the places past the cache
     float max;      // running maximum of the chunks written so far
     SourcePart sources[POOL_MAX_WORKERS];
@@ -164,6 +165,7 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
     const Facet* ring = job.ring;
     int32_t slots = job.slots;
     int faced = job.faced;
+    int given = job.given;
     int streaming = job.streaming;
     // Where the record from s stands now: s is at most the farthest move
     // behind c, so its slot is within one turn of the ring.
@@ -183,14 +185,14 @@ static float write_share(PoolRange r, int32_t c, int32_t end, int32_t c_slot) {
         int32_t s = source[p];
         if (streaming) {
             Facet f = *record(s);
-            max = facing_give(&f, max, p == 0);
+            max = facing_maximum(max, facing_of_moved(&f, given), p == 0);
             store_past_cache(&facets[p], &f);
             continue;
         }
         if (s != p)
             facets[p] = *record(s);
         if (faced)
-            max = facing_give(&facets[p], max, p == 0);
+            max = facing_maximum(max, facing_of_moved(&facets[p], given), p == 0);
     }
     if (streaming)
         stores_done();
@@ -252,12 +254,13 @@ static void move_chunks(int parts) {
 
 // Moves each record to its place: the positions in key order fill the
 // non-NaN positions in order.
-void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing) {
+void sort_move_records(Facet* facets, int32_t count, int32_t ranked, int given, float* max_facing) {
     int workers = sort_team;
     job.facets = facets;
     job.count = count;
     job.ranked = ranked;
     job.faced = max_facing != NULL;
+    job.given = given;
     // Places 16-byte aligned, and a team's frame of a large model.
     job.streaming = job.faced && workers > 1 && count >= sort_stream_records && (uintptr_t)facets % 16 == 0;
     job.source = ranked < count ? sort_positions_side() : sort_positions();
@@ -281,7 +284,7 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_
     int64_t chunk = room - back < largest ? room - back : largest;
     job.ring = (Facet*)area;
     if (chunk < CHUNK_LEAST) {
-        sort_move_by_cycles(facets, count, job.source, area, bytes, max_facing);
+        sort_move_by_cycles(facets, count, job.source, area, bytes, given, max_facing);
         return;
     }
     job.chunk = (int32_t)chunk;

@@ -118,15 +118,18 @@ void sort_order_ties(int32_t count, int32_t ranked, int32_t members);
 
 // move.cpp: moves every record to its place, the positions filling
 // those of the non-NaN keys in order; with max_facing, gives each its facing
-// value as it is written.
-void sort_move_records(Facet* facets, int32_t count, int32_t ranked, float* max_facing);
+// value as it is written (given: the records hold their values already) and
+// their maximum.
+void sort_move_records(Facet* facets, int32_t count, int32_t ranked, int given, float* max_facing);
 
 // cycles.cpp: moves the record at source[p] to each position p, in place,
 // on the sort's team, whatever the distances; source is overwritten, and
 // area (bytes long, at least RING_SLACK entries) and the member bits serve
 // as the walks' scratch. With max_facing, gives each record its facing value
-// as it is written, and their running maximum in array order.
-void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, float* max_facing);
+// as it is written (given: takes the one it holds), and their running
+// maximum in array order.
+void sort_move_by_cycles(Facet* facets, int32_t count, int32_t* source, void* area, int64_t bytes, int given,
+                         float* max_facing);
 // Records from which a team's sort with facing values writes the places
 // past the cache: the tests lower it to see that path on small arrays.
 extern int32_t sort_stream_records;

@@ -590,9 +590,10 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
 }
 
 // The sort, its key pass reading the keys when they are given; with
-// max_facing, the records are given their facing values as they move.
-// Returns 0 when no record was moved (and so none given one).
-static int sort_facets(Model* model, const double* keys, float* max_facing) {
+// max_facing, the records are given their facing values as they move (or,
+// given already, only their maximum is made). Returns 0 when no record was
+// moved (and so none given one).
+static int sort_facets(Model* model, const double* keys, int facing_given, float* max_facing) {
     int32_t count = model->count;
     if (count < 2 || !scratch_reserve(count))
         return 0;
@@ -604,7 +605,7 @@ static int sort_facets(Model* model, const double* keys, float* max_facing) {
     int32_t members = settle_equal_codes(scan.ranked);
     if (members > 0)
         sort_order_ties(count, scan.ranked, members);
-    sort_move_records(model->facets, count, scan.ranked, max_facing);
+    sort_move_records(model->facets, count, scan.ranked, facing_given, max_facing);
     return 1;
 }
 
@@ -617,7 +618,7 @@ void viewer_sort_release() {
 }
 
 void viewer_sort_facets(Model* model) {
-    sort_facets(model, NULL, NULL);
+    sort_facets(model, NULL, 0, NULL);
 }
 
 void viewer_sort_and_update_facing(Model* model, float* max_facing) {
@@ -635,7 +636,7 @@ static void sort_frame(Model* model, const double* keys, int facing_given, float
     int held = pool_team_for(model->count, SORT_WORKER_RECORDS) > 1;
     if (held)
         pool_hold(1);
-    if (!sort_facets(model, keys, max_facing) && !facing_given)
+    if (!sort_facets(model, keys, facing_given, max_facing) && !facing_given)
         viewer_update_facing(model, max_facing);
     if (held)
         pool_hold(0);
