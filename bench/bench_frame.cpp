@@ -170,12 +170,10 @@ static void BM_Frame(benchmark::State& bench) {
     double* keys = viewer_sort_keys(model.count);
     for (auto _ : bench) {
         gfx_clear();
-        float moved_max = state.max_facing;
-        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
-                                    &moved_max);
+        ViewerDrawn drawn;
+        viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys, &drawn);
         benchmark::DoNotOptimize(gfx_pixels()[FRAME_WIDTH * 225 + 300]);
-        state.max_facing = moved_max;
-        viewer_sort_drawn(&model, keys, &state.max_facing);
+        viewer_sort_drawn(&model, keys, &drawn, &state.max_facing);
     }
     bench.counters["facets"] = model.count;
     byte_counters(bench, model.count, FRAME_BYTES);
@@ -222,11 +220,12 @@ static void BM_FrameStep(benchmark::State& bench) {
     ViewerMotion motion;
     viewer_motion_of(&state, &motion);
     double* keys = viewer_sort_keys(model.count);
+    ViewerDrawn drawn;
     for (auto _ : bench) {
         bench.PauseTiming();
         if (step == STEP_SORT_AND_FACING)  // as the frame's draw leaves the model and the keys
             viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
-                                        &state.max_facing);
+                                        &drawn);
         if (step == STEP_DRAW || step == STEP_FACING)
             viewer_apply_motion(&model, &state);
         if (step != STEP_MOTION && step != STEP_SORT_AND_FACING)
@@ -237,11 +236,11 @@ static void BM_FrameStep(benchmark::State& bench) {
         switch (step) {
         case STEP_DRAW: viewer_draw_facets(&model, state.cull_enabled, state.zoom, state.max_facing); break;
         case STEP_MOTION: viewer_apply_motion(&model, &state); break;
-        case STEP_SORT_AND_FACING: viewer_sort_drawn(&model, keys, &state.max_facing); break;
+        case STEP_SORT_AND_FACING: viewer_sort_drawn(&model, keys, &drawn, &state.max_facing); break;
         case STEP_FACING: viewer_update_facing(&model, &state.max_facing); break;
         case STEP_DRAW_AND_MOTION:
             viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
-                                        &state.max_facing);
+                                        &drawn);
             break;
         }
     }

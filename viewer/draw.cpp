@@ -114,13 +114,18 @@ struct alignas(64) DropCount {
 };
 static DropCount drop_count[POOL_MAX_WORKERS];
 
-// The greatest facing value a worker gave, and the first position of the
-// blocks it moved that holds it: the blocks come to it in any order.
-struct alignas(64) FacingBest {
+// What a worker finds in the blocks it moves: the greatest facing value it
+// gave and the first position that holds it (the blocks come to it in any
+// order); whether every key was in order within its block, none NaN, and the
+// block edges it looked at were in order too; the least and greatest finite key.
+struct alignas(64) MovedBlocks {
     float max;
     int64_t at;
+    int in_order;
+    double key_min;
+    double key_max;
 };
-static FacingBest facing_best[POOL_MAX_WORKERS];
+static MovedBlocks moved_blocks[POOL_MAX_WORKERS];
 
 // What a draw's workers share.
 struct DrawJob {
@@ -281,35 +286,59 @@ static int rows_handed_over(const DrawJob* job, int64_t round, int band) {
 }
 
 // Stores the keys of the facets of [begin, end) as moved, and gives them
-// their facing values, which the frame's sort then need not make again.
-static void give_keys_and_facing(const DrawJob* job, int64_t begin, int64_t end, FacingBest* best) {
-    float max = best->max;
-    int64_t at = best->at;
+// their facing values, which the frame's sort then need not make again; and
+// whether the keys stand in order, which spares it its pass over them too.
+static void give_keys_and_facing(const DrawJob* job, int64_t begin, int64_t end, MovedBlocks* found) {
+    MovedBlocks b = *found;
+    double last = -INFINITY;
     for (int64_t i = begin; i < end; i++) {
         Facet* f = &job->moved[i];
-        job->keys[i] = sort_key(f);
+        double key = sort_key(f);
+        job->keys[i] = key;
+        b.in_order &= !(key < last) && !isnan(key);
+        last = key;
+        if (!isinf(key)) {
+            b.key_min = key < b.key_min ? key : b.key_min;
+            b.key_max = key > b.key_max ? key : b.key_max;
+        }
         float facing = facet_facing(f);
         f->normal[2] = facing;
-        if (facing > max || (facing == max && i < at)) {
-            max = facing;
-            at = i;
+        if (facing > b.max || (facing == b.max && i < b.at)) {
+            b.max = facing;
+            b.at = i;
         }
     }
-    best->max = max;
-    best->at = at;
+    *found = b;
+}
+
+// Once every block is moved: the edges between blocks worker, worker +
+// workers, ... and the ones before them.
+static void check_block_edges(const DrawJob* job, int worker, int workers) {
+    const double* keys = job->keys;
+    int64_t count = job->model->count;
+    int in_order = 1;
+    for (int64_t at = (int64_t)(worker + 1) * DRAW_BLOCK_SIZE; at < count; at += (int64_t)workers * DRAW_BLOCK_SIZE)
+        in_order &= !(keys[at] < keys[at - 1]);
+    moved_blocks[worker].in_order &= in_order;
 }
 
 // The maximum of the facing values the draw gave, as one pass in array order
 // finds it: NaN when the first value is, else the greatest value's first
-// place, whose bits tell +0 from -0.
-static float given_facing_maximum(const Facet* facets, int workers) {
-    if (isnan(facets[0].normal[2]))
-        return facets[0].normal[2];
-    FacingBest best = facing_best[0];
-    for (int w = 1; w < workers; w++)
-        if (facing_best[w].max > best.max || (facing_best[w].max == best.max && facing_best[w].at < best.at))
-            best = facing_best[w];
-    return facets[best.at].normal[2];
+// place, whose bits tell +0 from -0. And whether the keys are in order.
+static void join_moved_blocks(const Facet* facets, int workers, ViewerDrawn* drawn) {
+    MovedBlocks best = moved_blocks[0];
+    drawn->keys_in_order = 1;
+    drawn->key_min = INFINITY;
+    drawn->key_max = -INFINITY;
+    for (int w = 0; w < workers; w++) {
+        const MovedBlocks* b = &moved_blocks[w];
+        if (b->max > best.max || (b->max == best.max && b->at < best.at))
+            best = *b;
+        drawn->keys_in_order &= b->in_order;
+        drawn->key_min = b->key_min < drawn->key_min ? b->key_min : drawn->key_min;
+        drawn->key_max = b->key_max > drawn->key_max ? b->key_max : drawn->key_max;
+    }
+    drawn->max_facing = isnan(facets[0].normal[2]) ? facets[0].normal[2] : facets[best.at].normal[2];
 }
 
 // Block number block of the draw (a round's last blocks may lie past the
@@ -341,7 +370,7 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
     if (job->motion)
         motion_apply_range(job->motion, job->moved + begin, job->moved + end);
     if (job->keys)
-        give_keys_and_facing(job, begin, end, &facing_best[worker]);
+        give_keys_and_facing(job, begin, end, &moved_blocks[worker]);
 }
 
 // The band's rows of every triangle of the round that reaches them, block
@@ -416,6 +445,9 @@ static void draw_part(void* job_ptr, int worker, int workers) {
         }
         pool_wait_turn(&turns);
     }
+    // Every block is filled, so every block was moved before.
+    if (job->keys)
+        check_block_edges(job, worker, workers);
 }
 
 // Before the workers start: their start publishes it.
@@ -448,7 +480,7 @@ static void judge_drop(int workers) {
 // array order, as one flat grey triangle; with a motion, each block of facets
 // moved by it once it is projected, and with keys each facet's key stored.
 static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                        const ViewerMotion* motion, Facet* moved, double* keys, float* moved_max) {
+                        const ViewerMotion* motion, Facet* moved, double* keys, ViewerDrawn* drawn) {
     int64_t count = model->count > 0 ? model->count : 0;
     int workers = pool_team_for(count, DRAW_WORKER_FACETS);
     DrawScratch* s = workers > 1 && team.capacity >= workers ? &team : &one_worker;
@@ -465,7 +497,7 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     else
         drop_trial.draws_off--;
     for (int w = 0; w < s->workers; w++)
-        facing_best[w] = FacingBest{-INFINITY, INT64_MAX};
+        moved_blocks[w] = MovedBlocks{-INFINITY, INT64_MAX, 1, INFINITY, -INFINITY};
     gfx_fill_prepare();
     reset_progress();
     if (s->workers == 1)
@@ -473,7 +505,7 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     else
         pool_run_parts(draw_part, &job, s->workers);
     if (keys && count > 0)
-        *moved_max = given_facing_maximum(moved, s->workers);
+        join_moved_blocks(moved, s->workers, drawn);
     if (job.drop)
         judge_drop(s->workers);
     if (s->workers > 1)
@@ -485,9 +517,8 @@ void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
 }
 
 void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                                 const ViewerMotion* motion, double* keys, float* moved_max) {
-    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets, keys,
-                moved_max);
+                                 const ViewerMotion* motion, double* keys, ViewerDrawn* drawn) {
+    draw_facets(model, cull_enabled, zoom, max_facing, motion->passes > 0 ? motion : NULL, model->facets, keys, drawn);
 }
 
 static size_t round_up(size_t n) {

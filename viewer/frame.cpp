@@ -76,15 +76,15 @@ void viewer_handle_key(ViewerState* state, int code) {
 // block of facets moves as soon as the draw has projected it, which leaves
 // the moved facets' keys and facing values for the sort: nothing reads the
 // model between the draw and the sort, and three passes over the whole array
-// are saved (a sort that finds the keys in order moves nothing).
+// are saved, four when the draw finds the keys in order (a drift, a zoom).
 void viewer_frame(Model* model, ViewerState* state) {
     ViewerMotion motion;
     viewer_motion_of(state, &motion);
     double* keys = viewer_sort_keys(model->count);
     int drawn = keys != nullptr;  // the draw leaves the keys and the facing values
-    float moved_max = state->max_facing;
+    ViewerDrawn found;
     gfx_clear();
-    viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys, &moved_max);
+    viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys, &found);
     viewer_place_motion(&state->placement, &motion);
     gfx_present();
     int changed = 0;  // mouse input or a key: the next picture may differ
@@ -106,12 +106,10 @@ void viewer_frame(Model* model, ViewerState* state) {
         changed = 1;
     }
     // A dropped file's next frame is its first: in file order, as the drop left it.
-    if (taken != 2 && drawn) {
-        state->max_facing = moved_max;
-        viewer_sort_drawn(model, keys, &state->max_facing);
-    } else if (taken != 2) {
+    if (taken != 2 && drawn)
+        viewer_sort_drawn(model, keys, &found, &state->max_facing);
+    else if (taken != 2)
         viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
-    }
     // A huge model's sort and draw take seconds each: Escape is seen between
     // them too. What the pump latches is read at the present's step as before.
     gfx_pump();

@@ -83,13 +83,21 @@ struct ViewerMotion {
 
 // draw.cpp: one frame's facets, on the frame's workers.
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing);
+// What the frame's draw finds in the facets it moves, for the sort.
+struct ViewerDrawn {
+    float max_facing;   // the facing values' maximum, as viewer_update_facing makes it
+    int keys_in_order;  // no key is NaN, and none is below the one before it
+    double key_min;     // the least and greatest finite key
+    double key_max;
+};
+
 // The same, each block of facets moved by motion once it is projected: the
 // picture, then the model that viewer_apply_motion leaves, one pass fewer.
 // With keys, each record's depth key as the draw leaves it is stored there,
-// and the records are given their facing values, their maximum (as
-// viewer_update_facing makes it) in *moved_max: another pass fewer.
+// the records are given their facing values, and *drawn says what they hold:
+// the sort's passes over them are spared.
 void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
-                                 const ViewerMotion* motion, double* keys, float* moved_max);
+                                 const ViewerMotion* motion, double* keys, ViewerDrawn* drawn);
 // The draw's scratch for a team of workers, fixed by its size; 0 when it
 // cannot be had. The draw runs on one worker while the pool's team is not
 // the one reserved for.
@@ -114,10 +122,10 @@ void viewer_sort_and_update_facing(Model* model, float* max_facing);
 // of the sort's own for them, free between sorts, or NULL when the sort has
 // none for count records.
 void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing);
-// The same for the model as viewer_draw_and_move_facets leaves it: the keys
-// given, the records with their facing values and *max_facing their maximum
-// (its moved_max). A sort that moves no record leaves both as they are.
-void viewer_sort_drawn(Model* model, const double* keys, float* max_facing);
+// The same for the model as viewer_draw_and_move_facets leaves it, with the
+// keys it stored and what it found: the records hold their facing values, and
+// keys in order leave them where they are, with drawn's maximum.
+void viewer_sort_drawn(Model* model, const double* keys, const ViewerDrawn* drawn, float* max_facing);
 double* viewer_sort_keys(int32_t count);
 
 // motion.cpp: the spins and drifts.

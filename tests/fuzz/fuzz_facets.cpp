@@ -35,13 +35,12 @@ static void facet_work(const uint8_t* data, int32_t count, int cull, int32_t zoo
     viewer_update_facing(&model, &max_facing);
     ViewerMotion still = {};
     double* keys = viewer_sort_keys(count);
-    float moved_max = max_facing;
-    viewer_draw_and_move_facets(&model, cull, zoom, max_facing, &still, keys, &moved_max);
+    ViewerDrawn drawn;
+    viewer_draw_and_move_facets(&model, cull, zoom, max_facing, &still, keys, &drawn);
     memcpy(out->pixels, gfx_pixels(), sizeof out->pixels);
     out->max_facing = max_facing;
     if (keys) {
-        max_facing = moved_max;
-        viewer_sort_drawn(&model, keys, &max_facing);
+        viewer_sort_drawn(&model, keys, &drawn, &max_facing);
     } else {
         viewer_sort_by_keys_and_update_facing(&model, keys, &max_facing);
     }

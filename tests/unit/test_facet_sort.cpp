@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pool/pool.h"
+#include "raster/raster.h"
 #include "support/sort_oracle.h"
 #include "tools/stl_gen.h"
 #include "viewer/sort/scratch.h"
@@ -123,7 +124,8 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases,
             ASSERT_TRUE(same_facing_maximum(max_want[i], faced_max)) << what << ": " << max_want[i] << " " << faced_max;
 
             // The frame's ways: the keys given in the sort's own buffer, and
-            // also the facing values in the records, as the draw leaves them.
+            // then as the draw leaves them, with the facing values and
+            // whether the keys are in order.
             for (int drawn = 0; drawn < 2; drawn++) {
                 std::vector<Facet> keyed = cases[i].facets;
                 Model keyed_model{keyed.data(), (int32_t)keyed.size()};
@@ -133,9 +135,14 @@ void expect_same_as_exchange(const std::vector<SortCase>& cases,
                 for (size_t k = 0; keys && k < keyed.size(); k++)
                     keys[k] = (double)keyed[k].vertex[0][2] + keyed[k].vertex[1][2] + keyed[k].vertex[2][2];
                 float keyed_max = -1.0f;
-                if (drawn) {
-                    viewer_update_facing(&keyed_model, &keyed_max);
-                    viewer_sort_drawn(&keyed_model, keys, &keyed_max);
+                if (drawn && keys) {
+                    ViewerMotion still = {};
+                    ViewerDrawn found;
+                    gfx_clear();
+                    viewer_draw_and_move_facets(&keyed_model, 0, 1, 1.0f, &still, keys, &found);
+                    viewer_sort_drawn(&keyed_model, keys, &found, &keyed_max);
+                } else if (drawn) {
+                    continue;  // too few records for keys
                 } else {
                     viewer_sort_by_keys_and_update_facing(&keyed_model, keys, &keyed_max);
                 }

@@ -526,19 +526,84 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
                 Model got{got_model.data(), count};
                 std::vector<double> keys(count, -1.0);
                 gfx_clear();
-                float got_max = 42.0f;
-                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion, keys.data(), &got_max);
+                ViewerDrawn found;
+                viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion, keys.data(), &found);
                 std::string what = std::string(m.what) + ", " + std::to_string(count) + " facets, " +
                                    std::to_string(team) + " workers";
                 EXPECT_TRUE(frame() == want_picture) << what;
                 EXPECT_EQ(memcmp(got_model.data(), want_model.data(), count * sizeof(Facet)), 0) << what;
-                EXPECT_EQ(memcmp(&got_max, &want_max, sizeof got_max), 0) << what << ": facing maximum";
+                EXPECT_EQ(memcmp(&found.max_facing, &want_max, sizeof want_max), 0) << what << ": facing maximum";
                 for (int i = 0; i < count; i++) {
                     const float* z = &want_model[i].vertex[0][2];
                     double key = (double)z[0] + z[3] + z[6];
                     ASSERT_EQ(memcmp(&keys[i], &key, sizeof key), 0) << what << ": key " << i;
                 }
             }
+        }
+    }
+    pool_size_teams(1);
+    viewer_workers_stop();
+}
+
+// The draw says whether the keys it leaves stand in order, which spares the
+// sort its pass: never when one is NaN, nor when one key is below the one
+// before, inside a block or across the edge of two, whichever worker moved
+// them; and the least and greatest finite key.
+TEST(FacetDraw, TheDrawFindsWhetherItsKeysStandInOrder) {
+    struct OrderCase {
+        const char* what;
+        std::vector<float> keys;
+    };
+    const int32_t count = 3 * 256 + 17;
+    auto rising = [&](int32_t drop_at, float odd = 0.0f) {
+        std::vector<float> keys;
+        for (int32_t i = 0; i < count; i++)
+            keys.push_back(i == drop_at ? odd : (float)i);
+        return keys;
+    };
+    std::vector<float> zeros, infinite = rising(-1);
+    for (int32_t i = 0; i < count; i++)
+        zeros.push_back(i % 3 ? 0.0f : -0.0f);
+    infinite.front() = -INF;
+    infinite.back() = INF;
+    const OrderCase cases[] = {
+        {"rising", rising(-1)},
+        {"+0 and -0, equal", zeros},
+        {"infinities at the ends", infinite},
+        {"a drop inside a block", rising(100, 5.0f)},
+        {"a drop at the first block edge", rising(256, 254.5f)},
+        {"a drop at the last block edge", rising(768, 700.0f)},
+        {"a drop at the end", rising(count - 1, 1.0f)},
+        {"one NaN, the rest rising", rising(300, NaN)},
+        {"a short model", {1, 2, 2, 3}},
+    };
+    const int teams[] = {1, 2, 3, 8};
+    pool_size_teams(0);  // every worker, even for a few blocks
+    for (int team : teams) {
+        ASSERT_EQ(viewer_workers_start(team), team);
+        for (const OrderCase& c : cases) {
+            std::vector<Facet> facets;
+            int want_order = 1;
+            double want_min = INFINITY, want_max = -INFINITY;
+            for (size_t i = 0; i < c.keys.size(); i++) {
+                float z = c.keys[i];
+                facets.push_back(facet({0, 0, z}, {1, 0, 0}, {0, 1, 0}));
+                want_order &= !isnan(z) && (i == 0 || !(z < c.keys[i - 1]));
+                if (isfinite(z)) {
+                    want_min = z < want_min ? z : want_min;
+                    want_max = z > want_max ? z : want_max;
+                }
+            }
+            Model model{facets.data(), (int32_t)facets.size()};
+            std::vector<double> keys(facets.size());
+            ViewerMotion still = {};
+            ViewerDrawn found;
+            gfx_clear();
+            viewer_draw_and_move_facets(&model, 0, 1, 3.0f, &still, keys.data(), &found);
+            std::string what = std::string(c.what) + ", " + std::to_string(team) + " workers";
+            EXPECT_EQ(found.keys_in_order, want_order) << what;
+            EXPECT_EQ(found.key_min, want_min) << what;
+            EXPECT_EQ(found.key_max, want_max) << what;
         }
     }
     pool_size_teams(1);
@@ -691,10 +756,10 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
             Model drawn_model{drawn.data(), (int32_t)drawn.size()};
             std::vector<double> keys(drawn.size());
             ViewerMotion still = {};
-            float drawn_max = 42.0f;
+            ViewerDrawn found;
             gfx_clear();
-            viewer_draw_and_move_facets(&drawn_model, 0, 1, 3.0f, &still, keys.data(), &drawn_max);
-            ASSERT_EQ(float_bits(drawn_max), want_max[c]) << "case " << c << ", " << team << " workers, drawn";
+            viewer_draw_and_move_facets(&drawn_model, 0, 1, 3.0f, &still, keys.data(), &found);
+            ASSERT_EQ(float_bits(found.max_facing), want_max[c]) << "case " << c << ", " << team << " workers, drawn";
             ASSERT_EQ(memcmp(drawn.data(), want[c].data(), drawn.size() * sizeof(Facet)), 0)
                 << "case " << c << ", " << team << " workers, drawn";
         }

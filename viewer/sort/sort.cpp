@@ -593,10 +593,18 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
 // max_facing, the records are given their facing values as they move (or,
 // given already, only their maximum is made). Returns 0 when no record was
 // moved (and so none given one).
-static int sort_facets(Model* model, const double* keys, int facing_given, float* max_facing) {
+static int sort_facets(Model* model, const double* keys, const ViewerDrawn* drawn, float* max_facing) {
     int32_t count = model->count;
     if (count < 2 || !scratch_reserve(count))
         return 0;
+    int facing_given = drawn != NULL;
+    if (drawn && drawn->keys_in_order) {
+        // The range the key pass would have found, for the next sort's codes.
+        sort_scratch.has_range = drawn->key_max >= drawn->key_min;
+        sort_scratch.last_min = drawn->key_min;
+        sort_scratch.last_max = drawn->key_max;
+        return 0;
+    }
     job.keys = keys;
     sort_team = pool_team_for(count, SORT_WORKER_RECORDS);
     KeyScan scan;
@@ -618,7 +626,7 @@ void viewer_sort_release() {
 }
 
 void viewer_sort_facets(Model* model) {
-    sort_facets(model, NULL, 0, NULL);
+    sort_facets(model, NULL, NULL, NULL);
 }
 
 void viewer_sort_and_update_facing(Model* model, float* max_facing) {
@@ -629,23 +637,25 @@ double* viewer_sort_keys(int32_t count) {
     return count >= 2 && count <= sort_scratch.capacity ? (double*)sort_scratch.other : NULL;
 }
 
-// The frame's sort: with the facing values given, a sort that moves no
-// record leaves them and their maximum.
-static void sort_frame(Model* model, const double* keys, int facing_given, float* max_facing) {
+// The frame's sort: after the draw, a sort that moves no record leaves the
+// facing values it gave and their maximum.
+static void sort_frame(Model* model, const double* keys, const ViewerDrawn* drawn, float* max_facing) {
+    if (drawn)
+        *max_facing = drawn->max_facing;
     // Held, the workers the draw woke would spin through a sort on one.
     int held = pool_team_for(model->count, SORT_WORKER_RECORDS) > 1;
     if (held)
         pool_hold(1);
-    if (!sort_facets(model, keys, facing_given, max_facing) && !facing_given)
+    if (!sort_facets(model, keys, drawn, max_facing) && !drawn)
         viewer_update_facing(model, max_facing);
     if (held)
         pool_hold(0);
 }
 
 void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing) {
-    sort_frame(model, keys, 0, max_facing);
+    sort_frame(model, keys, NULL, max_facing);
 }
 
-void viewer_sort_drawn(Model* model, const double* keys, float* max_facing) {
-    sort_frame(model, keys, 1, max_facing);
+void viewer_sort_drawn(Model* model, const double* keys, const ViewerDrawn* drawn, float* max_facing) {
+    sort_frame(model, keys, drawn, max_facing);
 }
