@@ -117,15 +117,19 @@ static DropCount drop_count[POOL_MAX_WORKERS];
 // What a worker finds in the blocks it moves: the greatest facing value it
 // gave and the first position that holds it (the blocks come to it in any
 // order); whether every key was in order within its block, none NaN, and the
-// block edges it looked at were in order too; the least and greatest finite key.
+// block edges it looked at were in order too.
 struct alignas(64) MovedBlocks {
     float max;
     int64_t at;
     int in_order;
-    double key_min;
-    double key_max;
 };
 static MovedBlocks moved_blocks[POOL_MAX_WORKERS];
+
+// Whether the last draw with keys found them in order. The next draw most
+// likely does too, and its sort then moves no record and needs the facing
+// values from it; else the sort gives them as it moves the records, where
+// they cost nothing, and the draw does not make them.
+static int keys_were_in_order = 1;
 
 // What a draw's workers share.
 struct DrawJob {
@@ -138,7 +142,8 @@ struct DrawJob {
     float max_facing;
     int64_t rounds;
     DrawScratch* scratch;
-    int drop;  // drop the overwritten lone pixels
+    int drop;         // drop the overwritten lone pixels
+    int give_facing;  // give the moved facets their facing values
 };
 
 // One worker has one band, the whole frame, in every phase.
@@ -289,18 +294,13 @@ static int rows_handed_over(const DrawJob* job, int64_t round, int band) {
 // their facing values, which the frame's sort then need not make again; and
 // whether the keys stand in order, which spares it its pass over them too.
 static void give_keys_and_facing(const DrawJob* job, int64_t begin, int64_t end, MovedBlocks* found) {
+    double* keys = job->keys;
     MovedBlocks b = *found;
-    double last = -INFINITY;
-    for (int64_t i = begin; i < end; i++) {
+    for (int64_t i = begin; i < end && !job->give_facing; i++)
+        keys[i] = sort_key(&job->moved[i]);
+    for (int64_t i = begin; i < end && job->give_facing; i++) {
         Facet* f = &job->moved[i];
-        double key = sort_key(f);
-        job->keys[i] = key;
-        b.in_order &= !(key < last) && !isnan(key);
-        last = key;
-        if (!isinf(key)) {
-            b.key_min = key < b.key_min ? key : b.key_min;
-            b.key_max = key > b.key_max ? key : b.key_max;
-        }
+        keys[i] = sort_key(f);
         float facing = facet_facing(f);
         f->normal[2] = facing;
         if (facing > b.max || (facing == b.max && i < b.at)) {
@@ -308,6 +308,11 @@ static void give_keys_and_facing(const DrawJob* job, int64_t begin, int64_t end,
             b.at = i;
         }
     }
+    // Apart, over the keys in the cache: a comparison with NaN fails.
+    int in_order = keys[begin] == keys[begin];
+    for (int64_t i = begin + 1; i < end; i++)
+        in_order &= keys[i] >= keys[i - 1];
+    b.in_order &= in_order;
     *found = b;
 }
 
@@ -318,27 +323,25 @@ static void check_block_edges(const DrawJob* job, int worker, int workers) {
     int64_t count = job->model->count;
     int in_order = 1;
     for (int64_t at = (int64_t)(worker + 1) * DRAW_BLOCK_SIZE; at < count; at += (int64_t)workers * DRAW_BLOCK_SIZE)
-        in_order &= !(keys[at] < keys[at - 1]);
+        in_order &= keys[at] >= keys[at - 1];
     moved_blocks[worker].in_order &= in_order;
 }
 
 // The maximum of the facing values the draw gave, as one pass in array order
 // finds it: NaN when the first value is, else the greatest value's first
 // place, whose bits tell +0 from -0. And whether the keys are in order.
-static void join_moved_blocks(const Facet* facets, int workers, ViewerDrawn* drawn) {
+static void join_moved_blocks(const Facet* facets, int workers, int faced, ViewerDrawn* drawn) {
     MovedBlocks best = moved_blocks[0];
     drawn->keys_in_order = 1;
-    drawn->key_min = INFINITY;
-    drawn->key_max = -INFINITY;
     for (int w = 0; w < workers; w++) {
         const MovedBlocks* b = &moved_blocks[w];
         if (b->max > best.max || (b->max == best.max && b->at < best.at))
             best = *b;
         drawn->keys_in_order &= b->in_order;
-        drawn->key_min = b->key_min < drawn->key_min ? b->key_min : drawn->key_min;
-        drawn->key_max = b->key_max > drawn->key_max ? b->key_max : drawn->key_max;
     }
-    drawn->max_facing = isnan(facets[0].normal[2]) ? facets[0].normal[2] : facets[best.at].normal[2];
+    drawn->facing_given = faced;
+    drawn->max_facing = !faced ? 0.0f : isnan(facets[0].normal[2]) ? facets[0].normal[2] : facets[best.at].normal[2];
+    keys_were_in_order = drawn->keys_in_order;
 }
 
 // Block number block of the draw (a round's last blocks may lie past the
@@ -490,14 +493,15 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     }
     int64_t per_round = (int64_t)s->round_blocks * DRAW_BLOCK_SIZE;
     int64_t rounds = (count + per_round - 1) / per_round;
-    DrawJob job = {model, motion, moved, keys, cull_enabled, (double)zoom, max_facing, rounds, s, 0};
+    DrawJob job = {model,      motion, moved, keys, cull_enabled,      (double)zoom,
+                   max_facing, rounds, s,     0,    keys_were_in_order};
     job.drop = drop_trial.draws_off == 0;
     if (job.drop)
         memset(drop_count, 0, (size_t)s->workers * sizeof drop_count[0]);
     else
         drop_trial.draws_off--;
     for (int w = 0; w < s->workers; w++)
-        moved_blocks[w] = MovedBlocks{-INFINITY, INT64_MAX, 1, INFINITY, -INFINITY};
+        moved_blocks[w] = MovedBlocks{-INFINITY, INT64_MAX, 1};
     gfx_fill_prepare();
     reset_progress();
     if (s->workers == 1)
@@ -505,7 +509,7 @@ static void draw_facets(const Model* model, int cull_enabled, int32_t zoom, floa
     else
         pool_run_parts(draw_part, &job, s->workers);
     if (keys && count > 0)
-        join_moved_blocks(moved, s->workers, drawn);
+        join_moved_blocks(moved, s->workers, job.give_facing, drawn);
     if (job.drop)
         judge_drop(s->workers);
     if (s->workers > 1)

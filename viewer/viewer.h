@@ -85,17 +85,17 @@ struct ViewerMotion {
 void viewer_draw_facets(const Model* model, int cull_enabled, int32_t zoom, float max_facing);
 // What the frame's draw finds in the facets it moves, for the sort.
 struct ViewerDrawn {
-    float max_facing;   // the facing values' maximum, as viewer_update_facing makes it
+    int facing_given;   // the facets were given their facing values
+    float max_facing;   // and their maximum, as viewer_update_facing makes it
     int keys_in_order;  // no key is NaN, and none is below the one before it
-    double key_min;     // the least and greatest finite key
-    double key_max;
 };
 
 // The same, each block of facets moved by motion once it is projected: the
 // picture, then the model that viewer_apply_motion leaves, one pass fewer.
 // With keys, each record's depth key as the draw leaves it is stored there,
-// the records are given their facing values, and *drawn says what they hold:
-// the sort's passes over them are spared.
+// and *drawn says whether they are in order; when the last such draw found
+// them in order, the records are given their facing values too. The sort's
+// passes over them are spared.
 void viewer_draw_and_move_facets(Model* model, int cull_enabled, int32_t zoom, float max_facing,
                                  const ViewerMotion* motion, double* keys, ViewerDrawn* drawn);
 // The draw's scratch for a team of workers, fixed by its size; 0 when it
@@ -123,8 +123,8 @@ void viewer_sort_and_update_facing(Model* model, float* max_facing);
 // none for count records.
 void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing);
 // The same for the model as viewer_draw_and_move_facets leaves it, with the
-// keys it stored and what it found: the records hold their facing values, and
-// keys in order leave them where they are, with drawn's maximum.
+// keys it stored and what it found: keys in order leave the records where they
+// are, and facing values given are kept with drawn's maximum.
 void viewer_sort_drawn(Model* model, const double* keys, const ViewerDrawn* drawn, float* max_facing);
 double* viewer_sort_keys(int32_t count);
 

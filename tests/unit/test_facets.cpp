@@ -480,11 +480,25 @@ TEST(FacetDraw, ModelsSmallInTheFrameMatchTheLiteralDraw) {
     viewer_workers_stop();
 }
 
+// A draw of two facets, their keys in order or not: the next draw gives the
+// facing values only after one that found its keys in order.
+void prime_facing(int faces) {
+    std::vector<Facet> two = {facet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), facet({0, 0, 1}, {1, 0, 1}, {0, 1, 1})};
+    if (!faces)
+        std::swap(two[0], two[1]);
+    Model model{two.data(), 2};
+    double keys[2];
+    ViewerMotion still = {};
+    ViewerDrawn found;
+    viewer_draw_and_move_facets(&model, 0, 1, 3.0f, &still, keys, &found);
+    ASSERT_EQ(found.keys_in_order, faces);
+}
+
 // The frame's draw moves each block of facets once it has projected it and
-// leaves their keys and facing values: the picture of the unmoved facets,
-// the model of the motion pass with the recompute's values and maximum, and
-// its keys, for every team and motion, the last block a short one, and no
-// motion at all.
+// leaves their keys, and after a draw whose keys were in order their facing
+// values: the picture of the unmoved facets, the model of the motion pass
+// (with the recompute's values and maximum when given), and its keys, for
+// every team and motion, the last block a short one, and no motion at all.
 TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
     std::mt19937 rng(31);
     struct Motion {
@@ -515,13 +529,17 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
             viewer_motion_of(&state, &motion);
             viewer_workers_start(1);
             std::vector<Color> want_picture = draw(facets, 0, 1, 3.0f);
-            std::vector<Facet> want_model = facets;
-            Model want{want_model.data(), count};
+            std::vector<Facet> moved_model = facets;
+            Model want{moved_model.data(), count};
             viewer_apply_motion(&want, &state);
+            std::vector<Facet> faced_model = moved_model;
+            Model faced{faced_model.data(), count};
             float want_max = 42.0f;
-            viewer_update_facing(&want, &want_max);
-            for (int team : teams) {
+            viewer_update_facing(&faced, &want_max);
+            for (int k = 0; k < 2 * (int)(sizeof teams / sizeof teams[0]); k++) {
+                int team = teams[k / 2], faces = k % 2;
                 ASSERT_EQ(viewer_workers_start(team), team);
+                prime_facing(faces);
                 std::vector<Facet> got_model = facets;
                 Model got{got_model.data(), count};
                 std::vector<double> keys(count, -1.0);
@@ -529,10 +547,14 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
                 ViewerDrawn found;
                 viewer_draw_and_move_facets(&got, 0, 1, 3.0f, &motion, keys.data(), &found);
                 std::string what = std::string(m.what) + ", " + std::to_string(count) + " facets, " +
-                                   std::to_string(team) + " workers";
+                                   std::to_string(team) + " workers" + (faces ? ", facing given" : "");
+                const std::vector<Facet>& want_model = faces ? faced_model : moved_model;
                 EXPECT_TRUE(frame() == want_picture) << what;
+                EXPECT_EQ(found.facing_given, faces) << what;
                 EXPECT_EQ(memcmp(got_model.data(), want_model.data(), count * sizeof(Facet)), 0) << what;
-                EXPECT_EQ(memcmp(&found.max_facing, &want_max, sizeof want_max), 0) << what << ": facing maximum";
+                if (faces) {
+                    EXPECT_EQ(memcmp(&found.max_facing, &want_max, sizeof want_max), 0) << what << ": facing maximum";
+                }
                 for (int i = 0; i < count; i++) {
                     const float* z = &want_model[i].vertex[0][2];
                     double key = (double)z[0] + z[3] + z[6];
@@ -548,7 +570,7 @@ TEST(FacetDraw, DrawingAndMovingInOneGivesTheDrawThenTheMotion) {
 // The draw says whether the keys it leaves stand in order, which spares the
 // sort its pass: never when one is NaN, nor when one key is below the one
 // before, inside a block or across the edge of two, whichever worker moved
-// them; and the least and greatest finite key.
+// them.
 TEST(FacetDraw, TheDrawFindsWhetherItsKeysStandInOrder) {
     struct OrderCase {
         const char* what;
@@ -584,15 +606,10 @@ TEST(FacetDraw, TheDrawFindsWhetherItsKeysStandInOrder) {
         for (const OrderCase& c : cases) {
             std::vector<Facet> facets;
             int want_order = 1;
-            double want_min = INFINITY, want_max = -INFINITY;
             for (size_t i = 0; i < c.keys.size(); i++) {
                 float z = c.keys[i];
                 facets.push_back(facet({0, 0, z}, {1, 0, 0}, {0, 1, 0}));
                 want_order &= !isnan(z) && (i == 0 || !(z < c.keys[i - 1]));
-                if (isfinite(z)) {
-                    want_min = z < want_min ? z : want_min;
-                    want_max = z > want_max ? z : want_max;
-                }
             }
             Model model{facets.data(), (int32_t)facets.size()};
             std::vector<double> keys(facets.size());
@@ -602,8 +619,6 @@ TEST(FacetDraw, TheDrawFindsWhetherItsKeysStandInOrder) {
             viewer_draw_and_move_facets(&model, 0, 1, 3.0f, &still, keys.data(), &found);
             std::string what = std::string(c.what) + ", " + std::to_string(team) + " workers";
             EXPECT_EQ(found.keys_in_order, want_order) << what;
-            EXPECT_EQ(found.key_min, want_min) << what;
-            EXPECT_EQ(found.key_max, want_max) << what;
         }
     }
     pool_size_teams(1);
@@ -757,8 +772,10 @@ TEST(FacetFacing, EveryTeamFindsTheMaximumOfOnePass) {
             std::vector<double> keys(drawn.size());
             ViewerMotion still = {};
             ViewerDrawn found;
+            prime_facing(1);
             gfx_clear();
             viewer_draw_and_move_facets(&drawn_model, 0, 1, 3.0f, &still, keys.data(), &found);
+            ASSERT_EQ(found.facing_given, 1) << "case " << c << ", " << team << " workers, drawn";
             ASSERT_EQ(float_bits(found.max_facing), want_max[c]) << "case " << c << ", " << team << " workers, drawn";
             ASSERT_EQ(memcmp(drawn.data(), want[c].data(), drawn.size() * sizeof(Facet)), 0)
                 << "case " << c << ", " << team << " workers, drawn";

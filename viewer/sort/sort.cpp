@@ -589,6 +589,20 @@ static int rank_by_code(const Facet* facets, int32_t count, KeyScan* scan) {
     return 1;
 }
 
+// The range the key pass would have found in keys in order, for the next
+// sort's codes: the first and the last finite key, the infinities being at
+// the ends.
+static void keep_range_of_ordered(const double* keys, int32_t count) {
+    int32_t first = 0, last = count - 1;
+    while (first < count && isinf(keys[first]))
+        first++;
+    while (last > first && isinf(keys[last]))
+        last--;
+    sort_scratch.has_range = first < count;
+    sort_scratch.last_min = first < count ? keys[first] : INFINITY;
+    sort_scratch.last_max = first < count ? keys[last] : -INFINITY;
+}
+
 // The sort, its key pass reading the keys when they are given; with
 // max_facing, the records are given their facing values as they move (or,
 // given already, only their maximum is made). Returns 0 when no record was
@@ -597,12 +611,9 @@ static int sort_facets(Model* model, const double* keys, const ViewerDrawn* draw
     int32_t count = model->count;
     if (count < 2 || !scratch_reserve(count))
         return 0;
-    int facing_given = drawn != NULL;
+    int facing_given = drawn && drawn->facing_given;
     if (drawn && drawn->keys_in_order) {
-        // The range the key pass would have found, for the next sort's codes.
-        sort_scratch.has_range = drawn->key_max >= drawn->key_min;
-        sort_scratch.last_min = drawn->key_min;
-        sort_scratch.last_max = drawn->key_max;
+        keep_range_of_ordered(keys, count);
         return 0;
     }
     job.keys = keys;
@@ -637,16 +648,17 @@ double* viewer_sort_keys(int32_t count) {
     return count >= 2 && count <= sort_scratch.capacity ? (double*)sort_scratch.other : NULL;
 }
 
-// The frame's sort: after the draw, a sort that moves no record leaves the
-// facing values it gave and their maximum.
+// The frame's sort: after a draw that gave the facing values, a sort that
+// moves no record leaves them and their maximum.
 static void sort_frame(Model* model, const double* keys, const ViewerDrawn* drawn, float* max_facing) {
-    if (drawn)
+    int facing_given = drawn && drawn->facing_given;
+    if (facing_given)
         *max_facing = drawn->max_facing;
     // Held, the workers the draw woke would spin through a sort on one.
     int held = pool_team_for(model->count, SORT_WORKER_RECORDS) > 1;
     if (held)
         pool_hold(1);
-    if (!sort_facets(model, keys, drawn, max_facing) && !drawn)
+    if (!sort_facets(model, keys, drawn, max_facing) && !facing_given)
         viewer_update_facing(model, max_facing);
     if (held)
         pool_hold(0);
