@@ -296,16 +296,19 @@ static int rows_handed_over(const DrawJob* job, int64_t round, int band) {
 static void give_keys_and_facing(const DrawJob* job, int64_t begin, int64_t end, MovedBlocks* found) {
     double* keys = job->keys;
     MovedBlocks b = *found;
-    for (int64_t i = begin; i < end && !job->give_facing; i++)
-        keys[i] = sort_key(&job->moved[i]);
-    for (int64_t i = begin; i < end && job->give_facing; i++) {
-        Facet* f = &job->moved[i];
-        keys[i] = sort_key(f);
-        float facing = facet_facing(f);
-        f->normal[2] = facing;
-        if (facing > b.max || (facing == b.max && i < b.at)) {
-            b.max = facing;
-            b.at = i;
+    if (!job->give_facing) {
+        for (int64_t i = begin; i < end; i++)
+            keys[i] = sort_key(&job->moved[i]);
+    } else {
+        for (int64_t i = begin; i < end; i++) {
+            Facet* f = &job->moved[i];
+            keys[i] = sort_key(f);
+            float facing = facet_facing(f);
+            f->normal[2] = facing;
+            if (facing > b.max || (facing == b.max && i < b.at)) {
+                b.max = facing;
+                b.at = i;
+            }
         }
     }
     // Apart, over the keys in the cache: a comparison with NaN fails.
