@@ -169,11 +169,13 @@ static void BM_Frame(benchmark::State& bench) {
     viewer_motion_of(&state, &motion);
     double* keys = viewer_sort_keys(model.count);
     for (auto _ : bench) {
+        pool_hold(1);  // as an unpaced frame holds them from its draw to its sort
         gfx_clear();
         ViewerDrawn drawn;
         viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys, &drawn);
         benchmark::DoNotOptimize(gfx_pixels()[FRAME_WIDTH * 225 + 300]);
         viewer_sort_drawn(&model, keys, &drawn, &state.max_facing);
+        pool_hold(0);
     }
     bench.counters["facets"] = model.count;
     byte_counters(bench, model.count, FRAME_BYTES);

@@ -68,6 +68,26 @@ void viewer_handle_key(ViewerState* state, int code) {
     }
 }
 
+// Unpaced, the workers that the draw wakes wait for the sort awake: the
+// present and the input between them take well under a millisecond, and a
+// worker gone to sleep took up to a quarter of one to join the sort's first
+// pass. A paced present waits for the refresh, and reading a file takes
+// longer still: there they sleep.
+static int hold_workers() {
+    int64_t refresh;
+    display_work_ns(&refresh);
+    if (refresh > 0)
+        return 0;
+    pool_hold(1);
+    return 1;
+}
+
+static void release_workers(int* held) {
+    if (*held)
+        pool_hold(0);
+    *held = 0;
+}
+
 // One frame, in the order the picture depends on: draw with the facing values
 // of the previous frame, show it, then move, follow the mouse, take a key and
 // prepare the next. A new version of the file or a dropped one is taken
@@ -83,6 +103,7 @@ void viewer_frame(Model* model, ViewerState* state) {
     double* keys = viewer_sort_keys(model->count);
     int drawn = keys != nullptr;  // the draw leaves the keys and the facing values
     ViewerDrawn found;
+    int held = hold_workers();
     gfx_clear();
     viewer_draw_and_move_facets(model, state->cull_enabled, state->zoom, state->max_facing, &motion, keys, &found);
     viewer_place_motion(&state->placement, &motion);
@@ -99,7 +120,11 @@ void viewer_frame(Model* model, ViewerState* state) {
         viewer_handle_key(state, key_read());
         changed = 1;
     }
-    int taken = state->reload || file_pending() ? viewer_take_file(model, state) : 0;
+    int taken = 0;
+    if (state->reload || file_pending()) {
+        release_workers(&held);
+        taken = viewer_take_file(model, state);
+    }
     if (taken) {
         keys = nullptr;
         drawn = 0;
@@ -110,6 +135,7 @@ void viewer_frame(Model* model, ViewerState* state) {
         viewer_sort_drawn(model, keys, &found, &state->max_facing);
     else if (taken != 2)
         viewer_sort_by_keys_and_update_facing(model, keys, &state->max_facing);  // the sort, then the facing recompute
+    release_workers(&held);
     // A huge model's sort and draw take seconds each: Escape is seen between
     // them too. What the pump latches is read at the present's step as before.
     gfx_pump();
