@@ -225,6 +225,7 @@ static void BM_FrameStep(benchmark::State& bench) {
     ViewerDrawn drawn;
     for (auto _ : bench) {
         bench.PauseTiming();
+        pool_hold(1);                      // as an unpaced frame holds them from its draw to its sort
         if (step == STEP_SORT_AND_FACING)  // as the frame's draw leaves the model and the keys
             viewer_draw_and_move_facets(&model, state.cull_enabled, state.zoom, state.max_facing, &motion, keys,
                                         &drawn);
@@ -245,6 +246,7 @@ static void BM_FrameStep(benchmark::State& bench) {
                                         &drawn);
             break;
         }
+        pool_hold(0);
     }
     static const int64_t step_bytes[] = {DRAW_BYTES, MOTION_BYTES, SORT_BYTES, FACING_BYTES, DRAW_AND_MOTION_BYTES};
     byte_counters(bench, model.count, step_bytes[step]);

@@ -119,8 +119,8 @@ void viewer_sort_release();
 void viewer_sort_and_update_facing(Model* model, float* max_facing);
 // The same with each record's key, z0 + z1 + z2 in double, given in keys by
 // position (NULL: read from the records). viewer_sort_keys(count) is a buffer
-// of the sort's own for them, free between sorts, or NULL when the sort has
-// none for count records.
+// of the sort's own for them, free between sorts and the same from sort to
+// sort until the buffers grow, or NULL when the sort has none for count records.
 void viewer_sort_by_keys_and_update_facing(Model* model, const double* keys, float* max_facing);
 // The same for the model as viewer_draw_and_move_facets leaves it, with the
 // keys it stored and what it found: keys in order leave the records where they

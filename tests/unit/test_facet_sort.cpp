@@ -413,6 +413,45 @@ TEST(FacetSort, KeyRangesChangingBetweenSortsMatchTheExchangeProcedure) {
     expect_same_as_exchange(cases);
 }
 
+// The frame takes the sort's key buffer once and fills it before each sort.
+// A sort whose key range moved reads the keys twice, and whose top digits
+// differ swaps its arrays: the buffer must still be the keys' own at the next.
+TEST(FacetSort, KeysGivenInOneBufferSortAfterSortMatchTheExchangeProcedure) {
+    const float scales[] = {1.0f, 1.0f, 1000.0f, 0.001f, 1.0f, 1e6f, 1.0f};
+    std::mt19937 rng(77);
+    std::vector<float> base;
+    for (int32_t i = 0; i < 3000; i++)
+        base.push_back((float)(rng() % 100000) / 100.0f - 500.0f);
+    pool_size_teams(0);
+    for (int threads : {1, 3}) {
+        ASSERT_EQ(threads, pool_start(threads));
+        ASSERT_TRUE(viewer_sort_reserve((int32_t)base.size()));
+        double* keys = viewer_sort_keys((int32_t)base.size());
+        ASSERT_NE(keys, nullptr);
+        for (size_t step = 0; step < sizeof scales / sizeof scales[0]; step++) {
+            std::vector<Facet> facets;
+            for (int32_t i = 0; i < (int32_t)base.size(); i++)
+                facets.push_back(tagged(i, base[(i + 37 * step) % base.size()] * scales[step]));
+            std::vector<Facet> want = facets;
+            oracle_sort_facets_by_rule(want.data(), (int32_t)want.size());
+            Model m{want.data(), (int32_t)want.size()};
+            float want_max = -1.0f;
+            viewer_update_facing(&m, &want_max);
+            for (size_t k = 0; k < facets.size(); k++)
+                keys[k] = (double)facets[k].vertex[0][2] + facets[k].vertex[1][2] + facets[k].vertex[2][2];
+            Model model{facets.data(), (int32_t)facets.size()};
+            float max = -1.0f;
+            viewer_sort_by_keys_and_update_facing(&model, keys, &max);
+            std::string what = "step " + std::to_string(step) + ", " + std::to_string(threads) + " workers";
+            ASSERT_TRUE(same_records(want.data(), facets.data(), facets.size())) << what;
+            ASSERT_TRUE(same_facing_maximum(want_max, max)) << what;
+            ASSERT_EQ(keys, viewer_sort_keys((int32_t)base.size())) << what;
+        }
+    }
+    pool_size_teams(1);
+    pool_stop();
+}
+
 // A record whose facing value is v: vertices (0, 0), (v, 0), (0, 1) in x, y.
 Facet facing_record(int32_t id, float z, float v) {
     Facet f = tagged(id, z);

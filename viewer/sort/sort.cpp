@@ -611,6 +611,10 @@ static int sort_facets(Model* model, const double* keys, const ViewerDrawn* draw
     int32_t count = model->count;
     if (count < 2 || !scratch_reserve(count))
         return 0;
+    // The keys' half is the other array again, whichever names the last
+    // sort left: the caller may have taken the buffer before it.
+    sort_scratch.ranking = sort_scratch.block;
+    sort_scratch.other = sort_scratch.block + sort_scratch.half;
     int facing_given = drawn && drawn->facing_given;
     if (drawn && drawn->keys_in_order) {
         keep_range_of_ordered(keys, count);
@@ -645,7 +649,7 @@ void viewer_sort_and_update_facing(Model* model, float* max_facing) {
 }
 
 double* viewer_sort_keys(int32_t count) {
-    return count >= 2 && count <= sort_scratch.capacity ? (double*)sort_scratch.other : NULL;
+    return count >= 2 && count <= sort_scratch.capacity ? (double*)(sort_scratch.block + sort_scratch.half) : NULL;
 }
 
 // The frame's sort: after a draw that gave the facing values, a sort that
