@@ -24,7 +24,7 @@ enum {
 // The buffers of the sort, sized once for the largest model reserved so far:
 // about 18.5 bytes a record, and 320 KB for the workers' counts. Two arrays
 // of 8 bytes a record, the halves of one block, serve every phase in turn
-// (the top digit's pass swaps their names):
+// (the top digit's pass and the buckets' swap their names):
 //   ranking  code << 32 | position of each non-NaN record, in key order;
 //            then the tie groups' counts and lists; then the ring of the move,
 //            or the far move's slots

@@ -303,8 +303,9 @@ static void scatter_top(void* unused, int worker, int workers) {
 
 // Sorts one bucket, whose entries share their top digit, by three stable
 // counting passes over the code's lower digits, low first, each skipped when
-// all share it; short buckets by insertion. The other array's same ranks
-// are the passes' other side.
+// all share it; short buckets by insertion. The passes go between the two
+// arrays' same ranks and end in the other array, where three passes leave
+// them without a copy.
 static void sort_bucket(int32_t begin, int32_t len, int worker) {
     uint64_t* x = sort_scratch.ranking + begin;
     uint64_t* y = sort_scratch.other + begin;
@@ -316,6 +317,7 @@ static void sort_bucket(int32_t begin, int32_t len, int worker) {
                 x[j] = x[j - 1];
             x[j] = e;
         }
+        memcpy(y, x, (size_t)len * sizeof(uint64_t));
         return;
     }
     int32_t(*counts)[DIGIT_VALUES] = sort_scratch.digit_count[worker];
@@ -348,7 +350,7 @@ static void sort_bucket(int32_t begin, int32_t len, int worker) {
         y = t;
         passes++;
     }
-    if (passes % 2)
+    if (passes % 2 == 0)
         memcpy(y, x, (size_t)len * sizeof(uint64_t));
 }
 
@@ -361,6 +363,13 @@ static void sort_buckets(void* unused, int worker, int workers) {
         if (len > 0 && b >= r.begin && b < r.end)
             sort_bucket(b, len, worker);
     }
+}
+
+// The entries moved to the other array: it is the ranking now.
+static void swap_arrays() {
+    uint64_t* t = sort_scratch.ranking;
+    sort_scratch.ranking = sort_scratch.other;
+    sort_scratch.other = t;
 }
 
 // Sorts the entries by code, positions in array order among equal codes:
@@ -383,11 +392,10 @@ static void sort_codes(int32_t count, int32_t ranked) {
     job.bucket_start[DIGIT_VALUES] = sum;
     if (!one_value || ranked < count) {
         pool_run_parts(scatter_top, NULL, sort_team);
-        uint64_t* t = sort_scratch.ranking;
-        sort_scratch.ranking = sort_scratch.other;
-        sort_scratch.other = t;
+        swap_arrays();
     }
     pool_run_parts(sort_buckets, NULL, sort_team);
+    swap_arrays();
 }
 
 // An unsigned order of the non-NaN keys, -0 and +0 alike.
