@@ -46,6 +46,7 @@ enum {
     SETUP_ROWS = 4,                       // a triangle's set-up, in rows of fill, when the bands are balanced
     ROW_WORK_STRIDE = 464,                // FRAME_HEIGHT rows, a whole number of cache lines
     ALIGNMENT = 64,
+    CACHE_LINE = 64,
     DRAW_WORKER_FACETS = 32768,  // facets that keep one more band busy long enough to pay off
     DROP_RETRY = 32,             // draws without the drop of overwritten pixels before it is tried again
 };
@@ -347,6 +348,12 @@ static void join_moved_blocks(const Facet* facets, int workers, int faced, Viewe
     keys_were_in_order = drawn->keys_in_order;
 }
 
+// Asks for the lines from..to in the cache, to be read.
+static void ask_to_read(const void* from, const void* to) {
+    for (const char* line = (const char*)from; line < (const char*)to; line += CACHE_LINE)
+        __builtin_prefetch(line);
+}
+
 // Block number block of the draw (a round's last blocks may lie past the
 // facets, and are empty), projected, and for a team copied out by band.
 static void project_block(const DrawJob* job, int64_t block, int worker) {
@@ -379,8 +386,17 @@ static void project_block(const DrawJob* job, int64_t block, int worker) {
         give_keys_and_facing(job, begin, end, &moved_blocks[worker]);
 }
 
+// The band's triangles in a block.
+static const DrawTriangle* band_triangles(const DrawBlock* block, int band, int32_t* n) {
+    int32_t begin = block->every_band ? 0 : block->band_start[band];
+    int32_t end = block->every_band ? block->count : block->band_start[band + 1];
+    *n = end - begin;
+    return block->triangles + begin;
+}
+
 // The band's rows of every triangle of the round that reaches them, block
-// after block.
+// after block. Other cores wrote the blocks: each block's triangles are asked
+// for while the one before is filled, and its counts a block earlier.
 static void fill_round(const DrawJob* job, int64_t round, int band) {
     const DrawScratch* s = job->scratch;
     const BandCut* cut = &s->cut[round_phase(job, round)];
@@ -392,12 +408,17 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
     if (first > last)
         return;
     const DrawBlock* blocks = round_blocks(s, round);
+    int32_t n;
     for (int q = 0; q < s->round_blocks; q++) {
-        const DrawBlock* block = &blocks[q];
-        int32_t begin = block->every_band ? 0 : block->band_start[band];
-        int32_t end = block->every_band ? block->count : block->band_start[band + 1];
-        for (int32_t j = begin; j < end; j++)
-            gfx_fill_triangle_rows(block->triangles[j].points, block->triangles[j].colour, first, last);
+        if (q + 2 < s->round_blocks)
+            ask_to_read(&blocks[q + 2].band_start[band], &blocks[q + 2].band_start[band + 2]);
+        if (q + 1 < s->round_blocks) {
+            const DrawTriangle* next = band_triangles(&blocks[q + 1], band, &n);
+            ask_to_read(next, next + n);
+        }
+        const DrawTriangle* t = band_triangles(&blocks[q], band, &n);
+        for (int32_t j = 0; j < n; j++)
+            gfx_fill_triangle_rows(t[j].points, t[j].colour, first, last);
     }
 }
 
