@@ -287,14 +287,20 @@ void pool_run(PoolTask* task, void* job) {
 }
 
 void pool_run_parts(PoolTask* task, void* job, int parts) {
+    pool_run_parts_on(task, job, parts, parts);
+}
+
+void pool_run_parts_on(PoolTask* task, void* job, int parts, int team) {
     if (parts > POOL_MAX_PARTS)
         parts = POOL_MAX_PARTS;
-    if (parts <= 1 || pool.workers == 1 || task_team > 0) {
+    team = team < parts ? team : parts;
+    team = team < pool.workers ? team : pool.workers;
+    if (parts <= 1 || team <= 1 || task_team > 0) {
         for (int part = 0; part < (parts > 1 ? parts : 1); part++)
             run_in_team(task, job, part, parts > 1 ? parts : 1, 1);
         return;
     }
-    hand_out(task, job, parts, parts < pool.workers ? parts : pool.workers, 0);
+    hand_out(task, job, parts, team, 0);
 }
 
 void pool_barrier(void) {

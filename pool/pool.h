@@ -52,6 +52,9 @@ void pool_run_team(PoolTask* task, void* job, int team);
 // No barrier may be met inside. Called inside a task, runs every part on
 // the calling thread in order.
 void pool_run_parts(PoolTask* task, void* job, int parts);
+// The same on the caller and at most team - 1 workers: a few parts a worker,
+// so that the others take over from one that another program slows.
+void pool_run_parts_on(PoolTask* task, void* job, int parts, int team);
 // The workers that work can use at work_per_worker each: at least one, at
 // most pool_workers() and the limit set. Without a limit, a step's team is
 // the one that ends it soonest: at most POOL_FASTEST_WORK items a worker.

@@ -8,8 +8,11 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -296,6 +299,39 @@ TEST(PoolRunParts, EveryPartOnceAndTheSameSumsWithAWorkerHeldBack) {
                 EXPECT_EQ(sum, want) << parts << " parts, " << threads << " workers";
                 EXPECT_EQ(job.wrong_count.load(), 0);
             }
+        }
+    }
+    pool_stop();
+}
+
+// Parts on a smaller team: each part once, on no more threads than the team,
+// so that a paced frame's finer parts wake no more workers than its team.
+struct TeamPartsJob {
+    std::atomic<int> runs[64];
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+};
+
+static void team_part(void* job_ptr, int part, int parts) {
+    (void)parts;
+    TeamPartsJob* job = (TeamPartsJob*)job_ptr;
+    job->runs[part]++;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // long enough for every woken worker to take one
+    std::lock_guard<std::mutex> hold(job->lock);
+    job->threads.insert(std::this_thread::get_id());
+}
+
+TEST(PoolRunParts, PartsOnATeamRunOnNoMoreThreadsThanIt) {
+    ASSERT_EQ(pool_start(8), 8);
+    for (int team : {1, 2, 3, 8, 20}) {
+        for (int parts : {1, 5, 32, 64}) {
+            TeamPartsJob job{};
+            pool_run_parts_on(team_part, &job, parts, team);
+            for (int p = 0; p < parts; p++)
+                EXPECT_EQ(job.runs[p].load(), 1) << "part " << p << " of " << parts << " on " << team;
+            size_t most = (size_t)std::min(std::min(team, parts), 8);
+            EXPECT_LE(job.threads.size(), most) << parts << " parts on a team of " << team;
+            EXPECT_GE(job.threads.size(), 1u);
         }
     }
     pool_stop();

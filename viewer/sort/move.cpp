@@ -244,8 +244,8 @@ static void write_part(void* unused, int part, int parts) {
 static void move_chunks(int parts) {
     for (int32_t c = 0, c_slot = 0; c < job.count; c += job.chunk) {
         chunk_at = ChunkAt{c, job.count - c < job.chunk ? job.count : c + job.chunk, c_slot};
-        pool_run_parts(save_part, NULL, parts);
-        pool_run_parts(write_part, NULL, parts);
+        pool_run_parts_on(save_part, NULL, parts, sort_team);
+        pool_run_parts_on(write_part, NULL, parts, sort_team);
         if (job.faced)
             join_maxima(job.parts, parts);
         c_slot = (int32_t)(((int64_t)c_slot + job.chunk) % job.slots);
@@ -290,7 +290,7 @@ void sort_move_records(Facet* facets, int32_t count, int32_t ranked, int given, 
     job.chunk = (int32_t)chunk;
     job.slots = (int32_t)chunk + back;
     job.max = 0.0f;
-    move_chunks(sort_team);
+    move_chunks(sort_parts());
     if (max_facing)
         *max_facing = job.max;
 }

@@ -19,6 +19,7 @@ enum {
     RING_SLACK = 8 * POOL_MAX_WORKERS,  // entries beyond the records: a ring of one record for every worker
     TIE_PARTS = 16,                     // parts of the ranks the tie counting takes side by side, at most
     SORT_WORKER_RECORDS = 65536,        // records that keep one more worker busy long enough to pay off
+    SORT_PARTS_PER_WORKER = 4,
 };
 
 // The buffers of the sort, sized once for the largest model reserved so far:
@@ -62,6 +63,14 @@ struct SortScratch {
 extern SortScratch sort_scratch;
 // The workers of the sort under way: as many as its records can use.
 extern int sort_team;
+
+// Parts for a pass that anyone free may take and whose parts need no counts
+// of their own: a few a worker, run on the sort's team, so that a worker
+// slowed by another program leaves its share to the others.
+inline int sort_parts() {
+    int parts = sort_team > 1 ? SORT_PARTS_PER_WORKER * sort_team : 1;
+    return parts < POOL_MAX_WORKERS ? parts : POOL_MAX_WORKERS;
+}
 
 // Bytes the buffers may take in all (no limit at start): the tests lower it
 // to see a sort whose buffers cannot be had.

@@ -30,7 +30,8 @@
 // of the workers before it; the buckets are shared out whole. So the ranking
 // is the same for any number of workers. The team is as large as the
 // records keep busy, and the passes without a barrier hand their parts to
-// whichever worker is free. The sort stores no keys: a run of
+// whichever worker is free, a few parts a worker where the parts need no
+// counts of their own. The sort stores no keys: a run of
 // equal codes reads its records' keys again. The frame's draw leaves each
 // record's key in the other array, free between sorts, and the key pass
 // reads those 8 bytes a record instead of the records' 48.
@@ -57,7 +58,8 @@ struct CodeRange {
     double scale;
 };
 
-// What one worker finds in its part of the records; a line of its own.
+// What one worker finds in its part of the records, and what one part of the
+// settling finds in its ranks; a line of its own.
 struct alignas(64) KeyPart {
     int32_t begin;  // its first position, where its entries start
     int32_t end;
@@ -566,12 +568,13 @@ static void write_positions(void* unused, int part, int parts) {
 // in key order; returns the records in groups of two or more equal keys.
 static int32_t settle_equal_codes(int32_t ranked) {
     job.ranked = ranked;
-    pool_run_parts(find_own_runs, NULL, sort_team);
-    pool_run_parts(settle_runs, NULL, sort_team);
-    pool_run_parts(write_positions, NULL, sort_team);
+    int parts = sort_parts();
+    pool_run_parts_on(find_own_runs, NULL, parts, sort_team);
+    pool_run_parts_on(settle_runs, NULL, parts, sort_team);
+    pool_run_parts_on(write_positions, NULL, parts, sort_team);
     int32_t members = 0;
-    for (int w = 0; w < sort_team; w++)
-        members += job.parts[w].members;
+    for (int k = 0; k < parts; k++)
+        members += job.parts[k].members;
     return members;
 }
 

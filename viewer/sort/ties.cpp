@@ -303,9 +303,9 @@ static void count_smaller_before(int32_t count, int32_t ranked, int32_t members)
         pool_run_parts(add_marks_before, NULL, tie_job.parts);
         return;
     }
-    tie_job.position_parts = sort_team;
-    pool_run_parts(count_positions_below, NULL, tie_job.position_parts);
-    pool_run_parts(add_positions_below, NULL, tie_job.position_parts);
+    tie_job.position_parts = sort_parts();
+    pool_run_parts_on(count_positions_below, NULL, tie_job.position_parts, sort_team);
+    pool_run_parts_on(add_positions_below, NULL, tie_job.position_parts, sort_team);
 }
 
 // Turns the group's counts into insertion indices into the cyclic list, in
@@ -371,10 +371,10 @@ static void order_group(int32_t first, int32_t size) {
 
 static int32_t ties_ranked;
 
-// Each worker orders the groups that start in its part of the ranks.
-static void order_part(void* unused, int worker, int workers) {
+// Each part orders the groups that start in its part of the ranks.
+static void order_part(void* unused, int part, int parts) {
     (void)unused;
-    PoolRange r = pool_split(ties_ranked, worker, workers);
+    PoolRange r = pool_split(ties_ranked, part, parts);
     for (int32_t g = r.begin, size; g < r.end && next_group(ties_ranked, &g, &size) && g < r.end; g += size)
         order_group(g, size);
 }
@@ -382,5 +382,5 @@ static void order_part(void* unused, int worker, int workers) {
 void sort_order_ties(int32_t count, int32_t ranked, int32_t members) {
     count_smaller_before(count, ranked, members);
     ties_ranked = ranked;
-    pool_run_parts(order_part, NULL, sort_team);
+    pool_run_parts_on(order_part, NULL, sort_parts(), sort_team);
 }
