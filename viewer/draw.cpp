@@ -410,8 +410,11 @@ static void fill_round(const DrawJob* job, int64_t round, int band) {
     const DrawBlock* blocks = round_blocks(s, round);
     int32_t n;
     for (int q = 0; q < s->round_blocks; q++) {
-        if (q + 2 < s->round_blocks)
-            ask_to_read(&blocks[q + 2].band_start[band], &blocks[q + 2].band_start[band + 2]);
+        if (q + 2 < s->round_blocks) {
+            const int32_t* counts = &blocks[q + 2].band_start[band];
+            __builtin_prefetch(counts);
+            __builtin_prefetch(counts + 1);  // the pair may straddle two lines
+        }
         if (q + 1 < s->round_blocks) {
             const DrawTriangle* next = band_triangles(&blocks[q + 1], band, &n);
             ask_to_read(next, next + n);
